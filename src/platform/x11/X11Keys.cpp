@@ -9,24 +9,31 @@ struct KeyPair {
 };
 
 // Keys whose code does not follow from a range below.
+// clang-format off
 constexpr KeyPair Named[] = {
-    {XK_BackSpace, 8},     {XK_Tab, 9},           {XK_ISO_Left_Tab, 9},    {XK_KP_Begin, 12},
-    {XK_Return, 13},       {XK_KP_Enter, 13},     {XK_Shift_L, 16},        {XK_Shift_R, 16},
-    {XK_Control_L, 17},    {XK_Control_R, 17},    {XK_Alt_L, 18},          {XK_Alt_R, 18},
-    {XK_ISO_Level3_Shift, 18}, {XK_Pause, 19},    {XK_Caps_Lock, 20},      {XK_Escape, 27},
-    {XK_space, 32},        {XK_Prior, 33},        {XK_Next, 34},           {XK_End, 35},
-    {XK_Home, 36},         {XK_Left, 37},         {XK_Up, 38},             {XK_Right, 39},
-    {XK_Down, 40},         {XK_Print, 44},        {XK_Insert, 45},         {XK_Delete, 46},
-    {XK_KP_Prior, 33},     {XK_KP_Next, 34},      {XK_KP_End, 35},         {XK_KP_Home, 36},
-    {XK_KP_Left, 37},      {XK_KP_Up, 38},        {XK_KP_Right, 39},       {XK_KP_Down, 40},
-    {XK_KP_Insert, 45},    {XK_KP_Delete, 46},    {XK_Super_L, 91},        {XK_Super_R, 92},
-    {XK_Menu, 93},         {XK_KP_Multiply, 106}, {XK_KP_Add, 107},        {XK_KP_Separator, 108},
-    {XK_KP_Subtract, 109}, {XK_KP_Decimal, 110},  {XK_KP_Divide, 111},     {XK_Num_Lock, 144},
-    {XK_Scroll_Lock, 145}, {XK_semicolon, 186},   {XK_equal, 187},         {XK_comma, 188},
-    {XK_minus, 189},       {XK_period, 190},      {XK_slash, 191},         {XK_grave, 192},
-    {XK_bracketleft, 219}, {XK_backslash, 220},   {XK_bracketright, 221},  {XK_apostrophe, 222},
+    {XK_BackSpace, 8},          {XK_Tab, 9},                {XK_ISO_Left_Tab, 9},
+    {XK_KP_Begin, 12},          {XK_Return, 13},            {XK_KP_Enter, 13},
+    {XK_Shift_L, 16},           {XK_Shift_R, 16},           {XK_Control_L, 17},
+    {XK_Control_R, 17},         {XK_Alt_L, 18},             {XK_Alt_R, 18},
+    {XK_ISO_Level3_Shift, 18},  {XK_Pause, 19},             {XK_Caps_Lock, 20},
+    {XK_Escape, 27},            {XK_space, 32},             {XK_Prior, 33},
+    {XK_Next, 34},              {XK_End, 35},               {XK_Home, 36},
+    {XK_Left, 37},              {XK_Up, 38},                {XK_Right, 39},
+    {XK_Down, 40},              {XK_Print, 44},             {XK_Insert, 45},
+    {XK_Delete, 46},            {XK_KP_Prior, 33},          {XK_KP_Next, 34},
+    {XK_KP_End, 35},            {XK_KP_Home, 36},           {XK_KP_Left, 37},
+    {XK_KP_Up, 38},             {XK_KP_Right, 39},          {XK_KP_Down, 40},
+    {XK_KP_Insert, 45},         {XK_KP_Delete, 46},         {XK_Super_L, 91},
+    {XK_Super_R, 92},           {XK_Menu, 93},              {XK_KP_Multiply, 106},
+    {XK_KP_Add, 107},           {XK_KP_Separator, 108},     {XK_KP_Subtract, 109},
+    {XK_KP_Decimal, 110},       {XK_KP_Divide, 111},        {XK_Num_Lock, 144},
+    {XK_Scroll_Lock, 145},      {XK_semicolon, 186},        {XK_equal, 187},
+    {XK_comma, 188},            {XK_minus, 189},            {XK_period, 190},
+    {XK_slash, 191},            {XK_grave, 192},            {XK_bracketleft, 219},
+    {XK_backslash, 220},        {XK_bracketright, 221},     {XK_apostrophe, 222},
     {XK_less, 226},
 };
+// clang-format on
 } // namespace
 
 std::uint32_t KeysymToVirtualKey(unsigned long keysym) {
@@ -42,4 +49,6 @@ std::uint32_t KeysymToVirtualKey(unsigned long keysym) {
     return 0;
 }
 
-bool IsSystemKey(std::uint32_t virtualKey) { return virtualKey == 121; }
+bool IsSystemKey(std::uint32_t virtualKey) {
+    return virtualKey == 121;
+}
