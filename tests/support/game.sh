@@ -1,0 +1,50 @@
+# Shared by the shell scripts that start the real game and drive it as a player does
+# (tools/memcheck, tools/screenshots): find its window, press until the game shows the press,
+# wait for what it shows and for its end. Each wait has one generous deadline, never a fixed
+# sleep: GAME_DEADLINE seconds (60 unless set). Coordinates are the game's virtual ones (origin
+# bottom left) on its 800x600 window. Source it.
+
+game_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# The game's window once it is mapped, on standard output; fails when process $1 ends first.
+find_window() {
+    local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) id
+    while [ $SECONDS -lt $deadline ]; do
+        id=$(xdotool search --onlyvisible --name '^OpenGL$' 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# press-until-shown on window $1 with the deadline: "shown", or [--lit L,T,R,B] [--frames N]
+# press DOWN UP ...
+press_until_shown() {
+    "$game_support/press-until-shown" --deadline "${GAME_DEADLINE:-60}" "$@"
+}
+# Waits until window $1 shows its first screen.
+wait_shown() { press_until_shown "$1" shown; }
+# Clicks at ($2, $3) on window $1, held until the game shows it; $4... go before the press
+# (--lit L,T,R,B: the change must light that client rectangle).
+click() {
+    press_until_shown "$1" "${@:4}" press "mousemove --window $1 $2 $((600 - $3)) mousedown 1" \
+        "mouseup 1"
+}
+# Presses key $2 (an xdotool name) on window $1 until the game shows it; $3... as for click.
+key() { press_until_shown "$1" "${@:3}" press "keydown $2" "keyup $2"; }
+# Moves the pointer to ($2, $3) over window $1 and waits for three new frames (a button lit
+# under the pointer is drawn by then).
+hover() { press_until_shown "$1" --frames 3 press "mousemove --window $1 $2 $((600 - $3))" ""; }
+# Waits until window $1 shows something new that lights client rectangle $2 (L,T,R,B).
+wait_lit() { press_until_shown "$1" --lit "$2" press "" ""; }
+
+# Waits for process $1 to end; its exit code, or 124 when the deadline passes first.
+wait_game() {
+    local deadline=$((SECONDS + ${GAME_DEADLINE:-60}))
+    while [ $SECONDS -lt $deadline ]; do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+        sleep 0.1
+    done
+    return 124
+}
