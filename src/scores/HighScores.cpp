@@ -10,6 +10,7 @@
 
 HighScoreEntry HighScoreTable[12] = {};
 std::string PlayerName;
+void (*SaveLetGoOfLock)() = nullptr;
 
 namespace {
 constexpr std::size_t RecordSize = 16;
@@ -201,6 +202,7 @@ Written WriteReplacing(const std::string& table, const unsigned char (&bytes)[Hi
             return Written::Stale;
         held.Release();
         held.Released = true;
+        if (SaveLetGoOfLock) SaveLetGoOfLock();
     }
     if (SysReplaceFile(temp.Name.c_str(), table.c_str()) != 0) return Written::Refused;
     temp.Placed = true;

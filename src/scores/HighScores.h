@@ -51,6 +51,11 @@ void SortHighScores();
 // Slot 11 keeps the player's entry.
 void MergeHighScores(const unsigned char* bytes, std::size_t size);
 
+// Called by the save right after it let go of the lock for the rename, where the system
+// cannot rename over an open file, and before the rename; null in the game. Tests hold the save
+// there to let another copy in at that very moment.
+extern void (*SaveLetGoOfLock)();
+
 // Under a lock the copies of the game share, merges what other copies added, then writes slots
 // 1..10 (160 bytes) to the file a link names: by a new file renamed over the old one, or where
 // that cannot keep the file's links, owner, group and mode, into the file itself. The old file

@@ -72,7 +72,7 @@ protected:
     void SetUp() override { CopyGameImages(dir.Path()); }
     void Start() {
         game = std::make_unique<GameProcess>(display, dir.Path());
-        ASSERT_TRUE(game->WaitForWindow()) << game->Wait(5).Err;
+        ASSERT_TRUE(game->WaitForWindow());
     }
     PrivateDisplay display;
     ScopedWorkDir dir;

@@ -112,7 +112,7 @@ TEST(Robustness, BrokenImagesLeaveAGameThatEndsInOrder) {
             c.Break(image);
 
         GameProcess game(display, dir.Path());
-        ASSERT_TRUE(game.WaitForWindow()) << game.Wait(5).Err;
+        ASSERT_TRUE(game.WaitForWindow());
         game.Click(ExitX, ExitY);
         ExpectOrderlyEnd(game.Wait(30));
     }
@@ -220,7 +220,7 @@ TEST(Robustness, FullDiskAtTheLastSaveKeepsTheOldTable) {
     WriteFileBytes("highScores.dat", table);
 
     GameProcess game(display, dir.Path(), "", 100); // files of at most 100 bytes
-    ASSERT_TRUE(game.WaitForWindow()) << game.Wait(5).Err;
+    ASSERT_TRUE(game.WaitForWindow());
     game.Click(ExitX, ExitY);
     ProcessResult run = game.Wait(30);
 
@@ -259,7 +259,7 @@ TEST(Robustness, StallWithTenThousandMouseMessagesQueued) {
     CopyGameImages(dir.Path());
 
     GameProcess game(display, dir.Path());
-    ASSERT_TRUE(game.WaitForWindow()) << game.Wait(5).Err;
+    ASSERT_TRUE(game.WaitForWindow());
     game.MoveTo(100, 550);
     ASSERT_FALSE(ExitButtonLit(game));
 

@@ -31,7 +31,7 @@ std::size_t TempFilesIn(const std::string& dir) {
 void PlayAndExit(const PrivateDisplay& display, const std::string& dir, const std::string& user,
                  const std::function<void(GameProcess&)>& play = nullptr) {
     GameProcess game(display, dir, user);
-    ASSERT_TRUE(game.WaitForWindow()) << user << ": " << game.Wait(5).Err;
+    ASSERT_TRUE(game.WaitForWindow()) << user;
     if (play) play(game);
     game.Click(Exit[0], Exit[1]);
     ProcessResult run = game.Wait(30);
@@ -115,10 +115,7 @@ TEST(ScoreFile, FirstStartThenCloseLeavesTenDefaultRecords) {
     CopyGameImages(dir.Path());
 
     GameProcess game(display, dir.Path());
-    if (!game.WaitForWindow()) {
-        ProcessResult early = game.Wait(5);
-        FAIL() << "no window; exit " << early.ExitCode << "\n" << early.Out << early.Err;
-    }
+    ASSERT_TRUE(game.WaitForWindow());
     EXPECT_TRUE(std::filesystem::exists("highScores.dat"));
     EXPECT_EQ(ReadFileBytes("highScores.dat"), "") << "the first start creates an empty file";
     game.Close();
@@ -245,7 +242,7 @@ TEST(ScoreFile, TwoCopiesInOneFolderBothKeepTheirResults) {
     };
     PrivateDisplay first, second;
     GameProcess other(second, dir.Path());
-    ASSERT_TRUE(other.WaitForWindow()) << other.Wait(5).Err;
+    ASSERT_TRUE(other.WaitForWindow());
     PlayAndExit(first, dir.Path(), "", playAs("a n n"));
     playAs("b o b")(other);
     other.Click(Exit[0], Exit[1]);

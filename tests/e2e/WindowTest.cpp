@@ -23,7 +23,11 @@ std::string StartWithAPendingResult(GameProcess& game) {
         if (i < 9) expected += ScoreRecord("low", -5 - i);
     }
     WriteFileBytes("highScores.dat", poor);
-    if (!game.WaitForWindow()) return "";
+    testing::AssertionResult shown = game.WaitForWindow();
+    if (!shown) {
+        ADD_FAILURE() << shown.message();
+        return "";
+    }
     // New Game, Escape, Quit To Menu in one go: the game's clock runs once it starts.
     if (!game.Steps({game.ClickStep(400, 475), game.PauseStep(), game.ClickStep(400, 475)}))
         return "";
@@ -114,7 +118,7 @@ TEST(Window, ClosingEndsTheRunWithExitCodeZero) {
         ScopedWorkDir dir;
         CopyGameImages(dir.Path());
         GameProcess game(display, dir.Path());
-        ASSERT_TRUE(game.WaitForWindow()) << c.Name << ": " << game.Wait(5).Out;
+        ASSERT_TRUE(game.WaitForWindow()) << c.Name;
         EXPECT_EQ(display.Run("xdotool getwindowgeometry " + game.WindowId() + " | grep Geo"),
                   "  Geometry: 800x600\n")
             << c.Name;
@@ -136,7 +140,7 @@ TEST(Window, OpensWithTheInputFocus) {
     ScopedWorkDir dir;
     CopyGameImages(dir.Path());
     GameProcess game(display, dir.Path());
-    ASSERT_TRUE(game.WaitForWindow()) << game.Wait(5).Out;
+    ASSERT_TRUE(game.WaitForWindow());
     EXPECT_EQ(display.Run("xdotool getwindowfocus"), game.WindowId() + "\n");
 }
 

@@ -157,18 +157,26 @@ bool GameProcess::Running() {
     return true;
 }
 
-bool GameProcess::WaitForWindow(int seconds) {
+testing::AssertionResult GameProcess::WaitForWindow(int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline && Running()) {
         std::string found = display_.Run("xdotool search --onlyvisible --name '^OpenGL$'");
         if (!found.empty()) {
             window_ = found.substr(0, found.find('\n'));
             Resized();
-            return PressUntilShown("shown");
+            if (PressUntilShown("shown")) return testing::AssertionSuccess();
+            break;
         }
         Pause(100);
     }
-    return false;
+    if (Running())
+        return testing::AssertionFailure()
+               << (window_.empty() ? "no window" : "a window but no first screen") << " within "
+               << seconds << " s on display " << display_.Name();
+    return testing::AssertionFailure()
+           << "the game ended with exit code " << result_.ExitCode << " before its window showed"
+           << "; its standard error: \"" << result_.Err << "\"; its standard output: \""
+           << result_.Out << "\"";
 }
 
 std::string GameProcess::ClientPixel(int vx, int vy) const {

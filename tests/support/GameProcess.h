@@ -13,6 +13,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,9 +64,10 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
-    // Waits for the game's window to be mapped and to show its first screen; false on time-out
-    // or when the game has ended.
-    bool WaitForWindow(int seconds = 60);
+    // Waits for the game's window to be mapped and to show its first screen. A failure says
+    // why: no window or no first screen within the deadline, or the game ended first, with its
+    // exit code and standard error.
+    testing::AssertionResult WaitForWindow(int seconds = 60);
     // Virtual screen coordinates (origin bottom left, 800x600) to the window's pixels.
     void MoveTo(int vx, int vy);
     // Presses are held until the game shows their effect (a new screen, a changed line, the

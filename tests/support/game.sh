@@ -6,15 +6,17 @@
 
 game_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# The game's window once it is mapped, on standard output; fails when process $1 ends first.
+# The game's window once it is mapped, on standard output; fails when process $1 ends first,
+# saying so on standard error (the caller's wait_game then has its exit code).
 find_window() {
     local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) id
     while [ $SECONDS -lt $deadline ]; do
         id=$(xdotool search --onlyvisible --name '^OpenGL$' 2>/dev/null | head -1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$1" 2>/dev/null || return 1
+        kill -0 "$1" 2>/dev/null || { echo "the game ended before its window showed" >&2; return 1; }
         sleep 0.1
     done
+    echo "no window within ${GAME_DEADLINE:-60} s" >&2
     return 1
 }
 

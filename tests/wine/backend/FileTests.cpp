@@ -48,41 +48,47 @@ class Win32Files : public testing::Test {
     char previous_[MAX_PATH] = {};
 };
 
-// Another copy of the game, in a thread: once our save made its new table, it waits for the
-// lock, then saves its result of 100 in place.
+// Another copy of the game, in a thread. Our save is held right after it let go of the lock for
+// its rename (SaveLetGoOfLock): this copy takes the lock then, and saves its result of 100 in
+// place; the save goes on once the lock is taken.
 struct OtherCopy {
-    HANDLE Ready = CreateEventA(nullptr, TRUE, FALSE, nullptr); // watching for our save
+    HANDLE LetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr); // our save let go of the lock
+    HANDLE Taken = CreateEventA(nullptr, TRUE, FALSE, nullptr); // this copy holds it
     HANDLE Done = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // our save returned
     bool SawRelease = false;
+    ~OtherCopy() {
+        for (HANDLE event : {LetGo, Taken, Done})
+            CloseHandle(event);
+    }
 };
+OtherCopy* Saving = nullptr;
+
+void HoldTheSave() {
+    SetEvent(Saving->LetGo);
+    WaitForSingleObject(Saving->Taken, INFINITE);
+}
 
 DWORD WINAPI OtherCopySaves(void* context) {
     auto& other = *static_cast<OtherCopy*>(context);
     HANDLE table = CreateFileA("highScores.dat", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Our save's new table, made while it holds the lock: wait there for the lock to go.
-    WIN32_FIND_DATAA found{};
-    HANDLE search = INVALID_HANDLE_VALUE;
-    SetEvent(other.Ready);
-    // One generous deadline: on a busy machine our save may start seconds after this thread.
-    const ULONGLONG deadline = GetTickCount64() + 60000;
-    while (search == INVALID_HANDLE_VALUE && GetTickCount64() < deadline)
-        if ((search = FindFirstFileA("highScores.dat.*.tmp", &found)) == INVALID_HANDLE_VALUE)
-            Sleep(0);
-    if (search == INVALID_HANDLE_VALUE) return 1;
-    FindClose(search);
+    WaitForSingleObject(other.LetGo, INFINITE);
     OVERLAPPED at{};
     at.OffsetHigh = 0x7FFFFFFF; // the byte SysLockFile takes
-    other.SawRelease = LockFileEx(table, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+    other.SawRelease =
+        LockFileEx(table, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    SetEvent(other.Taken);
+    // Held a moment before the write, as a slow save would: a save that went on without the
+    // lock has read the table by then and writes over our result. One that waits (a second at
+    // least) reads it.
+    WaitForSingleObject(other.Done, 100);
     // Ten defaults before; our result now leads them.
     char record[16] = {1, 'B'};
     record[12] = 100;
     DWORD n = 0;
     WriteFile(table, record, sizeof record, &n, nullptr);
     FlushFileBuffers(table);
-    // Held a while, as a slow save would; a save that ignores the lock returns meanwhile.
-    WaitForSingleObject(other.Done, 300);
     UnlockFileEx(table, 0, 1, 0, &at);
     CloseHandle(table);
     return 0;
@@ -220,18 +226,18 @@ TEST_F(Win32Files, SaveWhoseRenameIsRefusedKeepsWhatAnotherCopySavedMeanwhile) {
     ASSERT_TRUE(CreateHardLinkA("b.dat", "highScores.dat", nullptr));
 
     OtherCopy other;
+    Saving = &other;
+    SaveLetGoOfLock = HoldTheSave;
     HANDLE thread = CreateThread(nullptr, 0, OtherCopySaves, &other, 0, nullptr);
     ASSERT_NE(thread, nullptr);
-    WaitForSingleObject(other.Ready, INFINITE);
     SetEntryName(HighScoreTable[11], "A");
     HighScoreTable[11].Points = 200;
     SortHighScores();
     SaveHighScores();
+    SaveLetGoOfLock = nullptr;
     SetEvent(other.Done);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    CloseHandle(other.Ready);
-    CloseHandle(other.Done);
     EXPECT_TRUE(other.SawRelease);
 
     LoadHighScores();
