@@ -6,19 +6,23 @@
 
 game_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# The game's window once it is mapped, on standard output; fails when process $1 ends first,
-# saying so on standard error (the caller's wait_game then has its exit code).
-find_window() {
-    local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) id
+# The first visible window that `xdotool search` finds with the words $2..., on standard
+# output; fails, saying why on standard error, when process $1 ends first or the deadline passes
+# (the caller's wait_game then has its exit code).
+wait_window() {
+    local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) pid=$1 id
+    shift
     while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --onlyvisible --name '^OpenGL$' 2>/dev/null | head -1)
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$1" 2>/dev/null || { echo "the game ended before its window showed" >&2; return 1; }
+        kill -0 "$pid" 2>/dev/null || { echo "process $pid ended before its window showed" >&2; return 1; }
         sleep 0.1
     done
-    echo "no window within ${GAME_DEADLINE:-60} s" >&2
+    echo "no window of process $pid within ${GAME_DEADLINE:-60} s" >&2
     return 1
 }
+# The game's window once it is mapped.
+find_window() { wait_window "$1" --name '^OpenGL$'; }
 
 # press-until-shown on window $1 with the deadline: "shown", or [--lit L,T,R,B] [--frames N]
 # press DOWN UP ...
