@@ -157,7 +157,7 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
 
     // A window keeps its size on a scaled screen: the client area is the requested size times
     // the scale, in the screen's own pixels (at 96 DPI, or where the system scales the window
-    // for us, exactly the requested size). Full screen asks for a display mode of that size.
+    // for us, exactly the requested size). Full screen keeps it: its size is a display mode's.
     UINT dpi = fullScreen ? DefaultDpi : WindowDpi(nullptr);
     std::int32_t clientWidth = ScaleForDpi(width, dpi), clientHeight = ScaleForDpi(height, dpi);
     SIZE outer = OuterSize(clientWidth, clientHeight, style, exStyle, dpi);
