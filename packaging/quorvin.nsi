@@ -73,7 +73,17 @@ Section "Uninstall"
     Delete "$INSTDIR\TheCrate2.tga"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\uninstall.exe"
+    ; This runs from a copy of the uninstaller in the temporary folder; the one started may still
+    ; be on its way out, holding its file for a moment.
+    StrCpy $0 0
+    retry:
+        Delete "$INSTDIR\uninstall.exe"
+        IfFileExists "$INSTDIR\uninstall.exe" 0 deleted
+        IntOp $0 $0 + 1
+        IntCmp $0 100 deleted
+        Sleep 100
+        Goto retry
+    deleted:
     Delete "$SMPROGRAMS\Quorvin.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     ; The player's table stays, and with it the folder.
