@@ -55,6 +55,33 @@ wait_game() {
     return 124
 }
 
+# ---- Pictures of the window, for checks at any client size -------------------------------------
+# These read the window $window of the game process $game_pid, both set by the caller; client
+# pixels, origin top left.
+# Succeeds when any pixel of the client rectangle W x H at (X, Y) is not black.
+lit() { [ "$(import -window "$window" -crop "$3x$4+$1+$2" -format '%[max]' info: 2>/dev/null)" != 0 ]; }
+# Waits for the condition $2, checked on what the game shows, up to the deadline; $1 names it.
+wait_for() {
+    local deadline=$((SECONDS + ${GAME_DEADLINE:-60}))
+    while [ $SECONDS -lt $deadline ]; do
+        "$2" && return 0
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "no $1 on the screen" >&2
+    return 1
+}
+# Holds a press at client pixel (X, Y) until the game shows what it leads to (the condition $1,
+# waited for), then lets go: a press counts while it is held, so none is lost however slowly the
+# frames come.
+click_until() { # CONDITION X Y
+    xdotool mousemove --window "$window" "$2" "$3" mousedown 1
+    wait_for "$1" "$1"
+    local shown=$?
+    xdotool mouseup 1
+    return $shown
+}
+
 # ---- Counting, for the scripts that test a build (tests/wine/run, tests/arm64/run, ...) -------
 passed=0
 failed=0

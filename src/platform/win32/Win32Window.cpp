@@ -36,8 +36,43 @@ static_assert((CS_HREDRAW | CS_VREDRAW | CS_OWNDC) == 0x23);
 // WindowProc has the game's own types; the system calls this one with its own.
 SysWndProc GameWindowProc = nullptr;
 
+// Sent to a per-monitor-aware window moved to a monitor of another scale (or when the scale
+// changes), with the new DPI and the window rectangle Windows suggests for it.
+constexpr UINT DpiChangedMessage = 0x02E0;
+
 LRESULT CALLBACK WindowProcTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == DpiChangedMessage) {
+        // Taking the suggested rectangle keeps the window's size on the screen; the size message
+        // that follows reaches ResizeScene.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     return GameWindowProc(window, message, wParam, lParam);
+}
+
+// The DPI calls of Windows 10 (1607 and later). Windows 7 and 8 lack them, so they are looked up
+// by name and the exe imports nothing beyond the system DLLs it always did.
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <typename Call> Call User32Call(const char* name) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    FARPROC found = user32 != nullptr ? GetProcAddress(user32, name) : nullptr;
+    // Through the one pointer type every function pointer converts to without a warning.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+// The outer size of a window with that client area, for the frame as drawn at that DPI.
+SIZE OuterSize(std::int32_t width, std::int32_t height, DWORD style, DWORD exStyle, UINT dpi) {
+    static const auto adjustForDpi = User32Call<AdjustWindowRectExForDpiCall>(
+        "AdjustWindowRectExForDpi");
+    RECT outer{0, 0, width, height};
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, style, FALSE, exStyle, dpi))
+        AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 // Restores the run's control word when a platform call has changed it (some GL drivers do),
@@ -67,6 +102,23 @@ bool Fail(bool fullScreen, const char* line) {
     return false;
 }
 } // namespace
+
+UINT WindowDpi(HWND window) {
+    static const auto getDpiForWindow = User32Call<GetDpiForWindowCall>("GetDpiForWindow");
+    if (window != nullptr && getDpiForWindow != nullptr) {
+        if (UINT dpi = getDpiForWindow(window); dpi != 0) return dpi;
+    }
+    int dpi = 0;
+    if (HDC screen = GetDC(nullptr); screen != nullptr) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? static_cast<UINT>(dpi) : DefaultDpi;
+}
+
+std::int32_t ScaleForDpi(std::int32_t length, UINT dpi) {
+    return MulDiv(length, static_cast<int>(dpi), DefaultDpi);
+}
 
 bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
                       std::int32_t bitsPerPixel, SysWndProc windowProc) {
@@ -103,13 +155,25 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
     DWORD exStyle = fullScreen ? FullScreenExStyle : WindowedExStyle;
     if (fullScreen) ShowCursor(FALSE);
 
-    RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    // A window keeps its size on a scaled screen: the client area is the requested size times
+    // the scale, in the screen's own pixels (at 96 DPI, or where the system scales the window
+    // for us, exactly the requested size). Full screen keeps it: its size is a display mode's.
+    UINT dpi = fullScreen ? DefaultDpi : WindowDpi(nullptr);
+    std::int32_t clientWidth = ScaleForDpi(width, dpi), clientHeight = ScaleForDpi(height, dpi);
+    SIZE outer = OuterSize(clientWidth, clientHeight, style, exStyle, dpi);
 
-    WindowHandle = Win32Calls.CreateWindowExA(exStyle, ClassName, ClassName, style, 0, 0,
-                                              outer.right - outer.left, outer.bottom - outer.top,
-                                              nullptr, nullptr, instance, nullptr);
+    WindowHandle = Win32Calls.CreateWindowExA(exStyle, ClassName, ClassName, style, 0, 0, outer.cx,
+                                              outer.cy, nullptr, nullptr, instance, nullptr);
     if (WindowHandle == nullptr) return Fail(fullScreen, "Error: Failed to create window!");
+    // The monitor the window opened on may be scaled otherwise than the screen as a whole.
+    if (UINT opened = fullScreen ? dpi : WindowDpi(WindowHandle); opened != dpi) {
+        dpi = opened;
+        clientWidth = ScaleForDpi(width, dpi);
+        clientHeight = ScaleForDpi(height, dpi);
+        outer = OuterSize(clientWidth, clientHeight, style, exStyle, dpi);
+        SetWindowPos(WindowHandle, nullptr, 0, 0, outer.cx, outer.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
     DeviceContext = Win32Calls.GetDC(WindowHandle);
     if (DeviceContext == nullptr) return Fail(fullScreen, "Error: Failed to get a device context!");
@@ -129,7 +193,13 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
     ShowWindow(WindowHandle, SW_SHOW);
     SetForegroundWindow(WindowHandle);
     SetFocus(WindowHandle);
-    ResizeScene(width, height);
+    // A scaled window may not fit the screen, which then cuts it down: the scene takes the client
+    // area it got. Unscaled, the requested size as always.
+    if (RECT client{}; dpi != DefaultDpi && GetClientRect(WindowHandle, &client)) {
+        clientWidth = client.right;
+        clientHeight = client.bottom;
+    }
+    ResizeScene(clientWidth, clientHeight);
     return true;
 }
 

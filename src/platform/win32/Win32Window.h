@@ -3,6 +3,8 @@
 
 #include "platform/win32/Win32.h"
 
+#include <cstdint>
+
 extern HWND WindowHandle;
 extern HDC DeviceContext;
 extern HGLRC RenderingContext;
@@ -27,6 +29,14 @@ struct WindowCalls {
 extern WindowCalls Win32Calls;
 // The real calls, for tests to put back.
 extern const WindowCalls DefaultWin32Calls;
+
+// The DPI at which Windows draws unscaled: 100%.
+inline constexpr UINT DefaultDpi = 96;
+// The DPI of the window's monitor (of the screen, for no window): DefaultDpi for a program the
+// system measures in 96-DPI units and stretches.
+UINT WindowDpi(HWND window);
+// A length in pixels at DefaultDpi, in pixels at dpi (rounded to nearest).
+std::int32_t ScaleForDpi(std::int32_t length, UINT dpi);
 
 // The x87 control word the whole run computes with: every exception masked, 64-bit
 // significand, round to nearest.

@@ -340,3 +340,44 @@ TEST_F(Win32Window, MessagesReachTheGameThroughTheQueue) {
     DestroyGameWindow(false);
     EXPECT_FALSE(SysPostMessage(WmClose, 0, 0)) << "no window, nothing to post to";
 }
+
+TEST_F(Win32Window, ScaledScreensGetTheWindowsSizeInTheirOwnPixels) {
+    // The client size at each scale a display offers: 100% to 250%.
+    struct Case {
+        UINT dpi;
+        std::int32_t width, height;
+    } sizes[] = {{96, 800, 600}, {108, 900, 675}, {120, 1000, 750}, {144, 1200, 900},
+                 {168, 1400, 1050}, {192, 1600, 1200}, {240, 2000, 1500}};
+    for (const Case& c : sizes) {
+        EXPECT_EQ(ScaleForDpi(800, c.dpi), c.width) << c.dpi;
+        EXPECT_EQ(ScaleForDpi(600, c.dpi), c.height) << c.dpi;
+    }
+
+    // Moved to a monitor of another scale, the window takes the rectangle Windows suggests, and
+    // the scene follows the new client size. The scales here fit the test's 1024x768 display
+    // (112.5%, a custom scale, and back to 100%); a larger window would be cut to the screen.
+    bool created = false;
+    CreateCapturingLines(false, created);
+    ASSERT_TRUE(created);
+    RECT placed{};
+    GetWindowRect(WindowHandle, &placed);
+    const DWORD style = GetWindowLongA(WindowHandle, GWL_STYLE);
+    const DWORD exStyle = GetWindowLongA(WindowHandle, GWL_EXSTYLE);
+    for (const Case& c : {sizes[1], sizes[0]}) {
+        SCOPED_TRACE(c.dpi);
+        RECT suggested{0, 0, c.width, c.height};
+        AdjustWindowRectEx(&suggested, style, FALSE, exStyle);
+        OffsetRect(&suggested, placed.left - suggested.left + 10, placed.top - suggested.top + 20);
+        SendMessageA(WindowHandle, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT client{}, outer{};
+        GetClientRect(WindowHandle, &client);
+        GetWindowRect(WindowHandle, &outer);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        EXPECT_EQ(outer.left, suggested.left);
+        EXPECT_EQ(outer.top, suggested.top);
+        EXPECT_EQ(ScreenWidth, c.width);
+        EXPECT_EQ(ScreenHeight, c.height);
+    }
+}
