@@ -64,6 +64,10 @@ TEST(Window, CloseSignalsEndTheRunInOrderAndSaveThePendingResult) {
         EXPECT_TRUE(std::regex_match(run.Out, std::regex(TimerLines))) << run.Out;
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(ReadFileBytes("highScores.dat"), expected);
+        // Wine's end of the session ends its desktop too, a moment later: a game started
+        // meanwhile found none and could not make its window. The next case waits for the
+        // session's server to be gone and starts in a new session, as after a real logoff.
+        if (WindowsBuild() && c.Wineboot) RunProcess({"wineserver", "-w"}, dir.Path(), 60);
     }
 }
 
