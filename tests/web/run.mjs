@@ -12,7 +12,7 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 const pageFolder = process.argv[2] ?? `${root}/build-web`;
 const linuxMenu = process.argv[3] ?? `${root}/docs/screenshots/main-menu.png`;
 const Deadline = 30000;
-const TableKey = 'quorvin/highScores.dat';
+const OldTableKey = 'quorvin/highScores.dat';
 
 // ---- What the screen shows, in the game's virtual units (origin bottom left, 800x600) ----------
 
@@ -77,8 +77,8 @@ async function waitFor(page, test, what) {
   }
 }
 
-async function waitForPage(page, test, what) {
-  await page.waitForFunction(test, null, { timeout: Deadline }).catch(() => {
+async function waitForPage(page, test, what, arg = null) {
+  await page.waitForFunction(test, arg, { timeout: Deadline }).catch(() => {
     throw new Error(`the page never showed ${what}`);
   });
 }
@@ -146,10 +146,38 @@ async function open(context) {
   return page;
 }
 
-async function storedTable(page) {
-  const text = await page.evaluate((key) => localStorage.getItem(key), TableKey);
-  return text === null ? null : Buffer.from(text, 'base64');
+// The table as the browser keeps it for the page (IndexedDB), read apart from the game's code.
+function idb({ mode, bytes }) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('quorvin', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('files');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const tx = request.result.transaction('files', mode), files = tx.objectStore('files');
+      let result = null;
+      if (mode === 'readonly') {
+        const got = files.get('highScores.dat');
+        got.onsuccess = () => { result = got.result === undefined ? null : Array.from(got.result); };
+      } else {
+        files.put(new Uint8Array(bytes), 'highScores.dat');
+      }
+      tx.oncomplete = () => { request.result.close(); resolve(result); };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
 }
+
+async function storedTable(page) {
+  const bytes = await page.evaluate(idb, { mode: 'readonly' });
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+async function keepTable(page, bytes) {
+  await page.evaluate(idb, { mode: 'readwrite', bytes: [...bytes] });
+}
+
+const count = (table, name, points) =>
+  Array.from({ length: 10 }, (_, slot) => nameOf(table, slot) === name && pointsOf(table, slot) === points).filter(Boolean).length;
 
 async function downloadTable(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-table')]);
@@ -383,6 +411,55 @@ const cases = [
     expect(names.includes('A') && names.includes('B') && names[2] === 'low', `the table: ${names}`);
   }],
 
+  // As closing the browser's window closes its tabs: each tab's result was left through Quit To
+  // Menu, then all close in one go. Every result is in the table, round after round.
+  ...[[2, 3], [3, 2]].map(([tabs, rounds]) => [`${tabs} tabs with a pending result each, closed at once, ${rounds} times: no result lost`, async (context) => {
+    const first = await open(context);
+    await storeTable(first, lowTable());
+    await first.close();
+    const check = await context.newPage();
+    await check.goto(`${server.url}no-such-file`);
+    for (let round = 1; round <= rounds; ++round) {
+      const pages = await Promise.all(Array.from({ length: tabs }, () => open(context)));
+      await Promise.all(pages.map(playAndQuit));
+      await Promise.all(pages.map((page) => page.close({ runBeforeUnload: true })));
+      const table = await storedTable(check);
+      const kept = count(table, '--Player--', 0);
+      expect(kept === tabs * round && nameOf(table, kept) === 'low', `round ${round}: ${kept} of ${tabs * round} results kept`);
+    }
+  }]),
+
+  ['two tabs saving at game over in the same moment keep both results', async (context) => {
+    const first = await open(context);
+    await storeTable(first, lowTable());
+    const second = await open(context);
+    // The lock between tabs held here until both saves wait for it: they then run one right
+    // after the other, each reading the table the other wrote.
+    await first.evaluate(() => new Promise((held) => navigator.locks.request('quorvin/highScores.dat', () => {
+      held();
+      return new Promise((release) => { window.letGo = release; });
+    })));
+    await Promise.all([first, second].map((page) => click(page, NewGame)));
+    await waitForPage(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
+    await first.evaluate(() => window.letGo());
+    await Promise.all([first, second].map((page) => waitFor(page, screens.gameOver, 'the game-over screen')));
+    const table = await storedTable(first);
+    expect(count(table, '--Player--', 0) === 2 && nameOf(table, 2) === 'low', `the table: ${[0, 1, 2].map((i) => nameOf(table, i))}`);
+  }],
+
+  ["a table kept by the earlier build (localStorage) is taken over", async (context) => {
+    const page = await open(context);
+    const old = Buffer.concat([record('Old', 42), lowTable().subarray(16)]);
+    await page.evaluate(([key, text]) => localStorage.setItem(key, text), [OldTableKey, old.toString('base64')]);
+    await page.reload();
+    await waitFor(page, screens.menu, 'the main menu after the reload');
+    await waitForPage(page, (key) => localStorage.getItem(key) === null, 'the old copy gone', OldTableKey);
+    const table = await storedTable(page);
+    expect(table && table.equals(old), 'the stored table is the old one');
+    await playAndQuit(page);
+    expect(count(await storedTable(page), '--Player--', 0) === 1, 'the game goes on with it');
+  }],
+
   ['a loaded bad file is read as the desktop reads it', async (context) => {
     const page = await open(context);
     // One record with a length byte of 200 and a negative score, and four bytes of another.
@@ -397,24 +474,27 @@ const cases = [
     expect(nameOf(table, 1) === '--Player--' && pointsOf(table, 9) === 0, 'the rest filled with defaults');
   }],
 
-  // Storage refused outright (getting it throws), or full (every write throws): either way the
-  // game plays, keeps its table for the page's life, and says so in one line.
-  ...[['refused', () => {
-    Object.defineProperty(window, 'localStorage', {
+  // Storage refused outright (opening it throws), or full (every write throws): either way the
+  // game plays, keeps its table for the page's life, and says so in one line, refused at once,
+  // full at the first save.
+  ...[['refused', /keeps nothing/, () => {
+    Object.defineProperty(window, 'indexedDB', {
       get() { throw new DOMException('refused', 'SecurityError'); },
     });
-  }], ['full', () => {
-    Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
-  }]].map(([how, refuse]) => [`storage ${how}: the game plays and #status says so`, async (context) => {
+  }], ['full', /storage for this page is full/, () => {
+    IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); };
+  }]].map(([how, line, refuse]) => [`storage ${how}: the game plays and #status says so`, async (context) => {
     await context.addInitScript(refuse);
     const page = await open(context);
-    await waitForPage(page, () => /keeps nothing/.test(document.getElementById('status').textContent), 'the line in #status');
+    await playAndQuit(page);
+    await waitForPage(page, (line) => new RegExp(line).test(document.getElementById('status').textContent),
+      'the line in #status', line.source);
     const status = await page.textContent('#status');
     expect(!status.includes('\n'), `#status: ${status}`);
     await playAndQuit(page);
     await exitRun(page);
     const table = await downloadTable(page);
-    expect(table.length === 160 && pointsOf(table, 0) === 0, "the game's own copy of the table downloaded");
+    expect(table.length === 160 && count(table, '--Player--', 0) === 10, "the game's own copy of the table downloaded");
   }]),
 
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
