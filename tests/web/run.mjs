@@ -251,6 +251,8 @@ const cases = [
     expect(logs.some((t) => /^Performance Counter frequency: \d+ ticks per second$/.test(t)) &&
       logs.some((t) => /^Start Time: \d+$/.test(t)), `the timer's two lines as console.log: ${JSON.stringify(logs)}`);
     expect(logs.every((t) => !/[\r\n]/.test(t)), 'a console line keeps its CR LF');
+    // As the desktop game prints: its two lines and nothing else, of any kind.
+    expect(page.lines.length === 2, `the console: ${JSON.stringify(page.lines)}`);
   }],
 
   ['main menu at 800x600 against the Linux build, outside the frame-rate readout', async (context) => {
