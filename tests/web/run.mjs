@@ -422,8 +422,10 @@ const cases = [
     const check = await context.newPage();
     await check.goto(`${server.url}no-such-file`);
     for (let round = 1; round <= rounds; ++round) {
-      const pages = await Promise.all(Array.from({ length: tabs }, () => open(context)));
-      await Promise.all(pages.map(playAndQuit));
+      const pages = [];
+      for (let tab = 0; tab < tabs; ++tab) pages.push(await open(context));
+      // One after the other: a game left alone runs out in seconds on a busy machine.
+      for (const page of pages) await playAndQuit(page);
       await Promise.all(pages.map((page) => page.close({ runBeforeUnload: true })));
       const table = await storedTable(check);
       const kept = count(table, '--Player--', 0);
@@ -497,7 +499,65 @@ const cases = [
     await exitRun(page);
     const table = await downloadTable(page);
     expect(table.length === 160 && count(table, '--Player--', 0) === 10, "the game's own copy of the table downloaded");
+    // A loaded table is played for the page's life, and the line says so again.
+    await page.click('#play-again');
+    await waitFor(page, screens.menu, 'the main menu of a new run');
+    await storeTable(page, lowTable());
+    await waitForPage(page, (line) => new RegExp(line).test(document.getElementById('status').textContent),
+      'the line in #status after the load', line.source);
+    await exitRun(page);
+    const loaded = await downloadTable(page);
+    expect(loaded.equals(lowTable()), 'the loaded table played and downloaded');
   }]),
+
+  ['"Load table" takes a file of any size: its first ten records, as the desktop game reads it', async (context) => {
+    const page = await open(context);
+    const head = Buffer.concat(Array.from({ length: 10 }, (_, i) => record(`Big${i}`, 100 - i)));
+    await storeTable(page, Buffer.concat([head, Buffer.alloc(20 * 1024 * 1024 - 160, 0x5a)]));
+    const kept = await storedTable(page);
+    expect(kept && kept.equals(head), `kept: ${kept && kept.length} bytes`);
+    await exitRun(page);
+    const table = await storedTable(page);
+    expect(nameOf(table, 0) === 'Big0' && pointsOf(table, 9) === 91, 'the game read the ten records');
+  }],
+
+  ['while the files load, the line under the canvas shows the progress; gone with the menu', async (context) => {
+    await context.addInitScript(() => {
+      window.statusSeen = [];
+      new MutationObserver(() => {
+        const text = document.getElementById('status')?.textContent;
+        if (text !== undefined && text !== window.statusSeen.at(-1)) window.statusSeen.push(text);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    const page = await open(context);
+    const seen = await page.evaluate(() => window.statusSeen);
+    expect(seen.some((t) => /^Loading the game: \d+ KB of \d+ KB$/.test(t)) && seen.includes('Starting the game…') &&
+      seen.at(-1) === '' && await page.textContent('#status') === '', `#status went ${JSON.stringify(seen)}`);
+  }],
+
+  // Where the page cannot run: one line in a player's words, the canvas dark, no game started.
+  ...[['WebGL refused', /^This browser cannot draw the game: WebGL is turned off/, (context) => context.addInitScript(() => {
+    const real = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return /webgl/.test(type) ? null : real.call(this, type, ...rest); };
+  })], ['WebAssembly missing', /^This browser cannot run the game: it has no WebAssembly/, (context) => context.addInitScript(() => {
+    delete window.WebAssembly;
+  })], ['quorvin.wasm answering 404', /^A file of the game did not load \(quorvin\.wasm: 404\b/, (context) =>
+    context.route('**/quorvin.wasm', (route) => route.fulfill({ status: 404, body: 'not here' }))
+  ], ['quorvin.js answering 404', /^A file of the game did not load \(quorvin\.js: /, (context) =>
+    context.route('**/quorvin.js', (route) => route.fulfill({ status: 404, body: 'not here' }))
+  ], ['opened from a file', /^This page was opened from a file.*web server/, null]].map(([what, line, arrange]) =>
+    [`the page cannot run (${what}): one line says why, the canvas stays dark`, async (context) => {
+      if (arrange) await arrange(context);
+      const page = await context.newPage();
+      await page.goto(arrange ? server.url : `file://${pageFolder}/index.html`);
+      await waitForPage(page, () => document.body.dataset.run === 'cannot', 'the page giving up');
+      const status = await page.textContent('#status');
+      expect(line.test(status), `#status: ${status}`);
+      const shot = await shoot(page);
+      let lit = 0;
+      for (let y = 0; y < shot.height; ++y) for (let x = 0; x < shot.width; ++x) lit += shot.at(x, y).slice(0, 3).some((c) => c > 0);
+      expect(lit === 0 && !(await page.evaluate(() => window.Module.running)), `${lit} pixels lit on the canvas`);
+    }]),
 
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);

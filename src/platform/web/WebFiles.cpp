@@ -100,15 +100,18 @@ EM_JS(void, InstallTableStore, (), {
     Module.tableStore = store;
 });
 
-// Reads the stored table into the folder: 1 when read (or none is stored), 0 when the browser
-// keeps nothing. The first read takes over an earlier build's table.
+// Reads the stored table into the folder: 0 when read (or none is stored), 1 when the browser
+// keeps nothing, 2 when its storage for the page is full. The first read takes over an earlier
+// build's table. A table loaded where nothing is kept came with the page (tableCarried) and is
+// the one the run plays.
 EM_ASYNC_JS(int, PullTable, (const char* path, bool first), {
     var store = Module.tableStore;
+    if (Module.tableCarried) return Module.tableCarried.full ? 2 : 1;
     try {
         if (first) await store.takeOver();
         var bytes = await store.read();
     } catch (e) {
-        return 0;
+        return 1;
     }
     if (bytes !== null) {
         try {
@@ -118,7 +121,7 @@ EM_ASYNC_JS(int, PullTable, (const char* path, bool first), {
             // fails as on the desktop.
         }
     }
-    return 1;
+    return 0;
 });
 
 // Stores the table as the folder has it: 0 when kept, 1 when the browser refused, 2 when its
@@ -152,7 +155,7 @@ bool StorageRefused = false;
 void Refused(bool full = false) {
     if (StorageRefused) return;
     StorageRefused = true;
-    EM_ASM({ Module.storageRefused = true; });
+    EM_ASM({ Module.storageRefused = true; Module.storageFull = $0; }, full);
     ShowStatus(full ? "The browser's storage for this page is full: the high scores last until it closes."
                     : "This browser keeps nothing for this page: the high scores last until it closes.");
 }
@@ -167,7 +170,7 @@ bool Pulled = false;
 
 void Pull(const char* name) {
     InstallTableStore();
-    if (!PullTable(name, !Pulled)) Refused();
+    if (int refused = PullTable(name, !Pulled)) Refused(refused == 2);
     Pulled = true;
 }
 
