@@ -3,8 +3,9 @@
 // deadline. Closes with "web: N passed, N failed".
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
 import { chromium } from 'playwright-core';
-import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 
@@ -77,6 +78,15 @@ async function waitFor(page, test, what) {
   }
 }
 
+// The same for a test that answers with a promise, which waitForFunction would take as true.
+async function waitForAnswer(page, test, what, arg = null) {
+  const end = Date.now() + Deadline;
+  while (!(await page.evaluate(test, arg))) {
+    if (Date.now() > end) throw new Error(`the page never showed ${what}`);
+    await page.waitForTimeout(50);
+  }
+}
+
 async function waitForPage(page, test, what, arg = null) {
   await page.waitForFunction(test, arg, { timeout: Deadline }).catch(() => {
     throw new Error(`the page never showed ${what}`);
@@ -136,12 +146,12 @@ async function newGame(page) {
   await waitFor(page, screens.playing, 'a game with its crate');
 }
 
-async function open(context) {
+async function open(context, url = server.url) {
   const page = await context.newPage();
   page.lines = [];
   page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: e.message }));
-  await page.goto(server.url);
+  await page.goto(url);
   await waitFor(page, screens.menu, 'the main menu');
   return page;
 }
@@ -444,7 +454,7 @@ const cases = [
       return new Promise((release) => { window.letGo = release; });
     })));
     await Promise.all([first, second].map((page) => click(page, NewGame)));
-    await waitForPage(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
+    await waitForAnswer(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
     await first.evaluate(() => window.letGo());
     await Promise.all([first, second].map((page) => waitFor(page, screens.gameOver, 'the game-over screen')));
     const table = await storedTable(first);
@@ -559,6 +569,69 @@ const cases = [
       expect(lit === 0 && !(await page.evaluate(() => window.Module.running)), `${lit} pixels lit on the canvas`);
     }]),
 
+  // The page that stands on its own, installed as an app: in a profile on the disk, as a
+  // player's browser keeps one.
+  ['installable: Chromium finds no installability error, and the worker keeps this build', async (context) => {
+    const page = await open(context);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    expect(installabilityErrors.length === 0, `errors: ${JSON.stringify(installabilityErrors)}`);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    expect(errors.length === 0, `the manifest: ${JSON.stringify(errors)}`);
+    const kept = await page.evaluate(async () => {
+      const names = (await caches.keys()).filter((n) => n.startsWith('quorvin-'));
+      return names.length === 1 ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname).sort() : names;
+    });
+    expect(JSON.stringify(kept) === JSON.stringify(['/index.html', '/manifest.webmanifest', '/quorvin.js', '/quorvin.wasm']),
+      `the cache: ${JSON.stringify(kept)}`);
+  }, { persistent: true }],
+
+  ['offline: with the server stopped, a reload starts the game and a game plays', async (context) => {
+    const own = await serveCopy();
+    try {
+      const page = await open(context, own.url);
+      await storeTable(page, lowTable());
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      await own.stop();
+      await page.reload();
+      await waitFor(page, screens.menu, 'the main menu without the network');
+      await playAndQuit(page);
+      const table = await storedTable(page);
+      expect(count(table, '--Player--', 0) === 1, 'the game played offline kept its result');
+    } finally {
+      await own.stop();
+    }
+  }, { persistent: true }],
+
+  ['a new build served is the one that runs after the next start, whole', async (context) => {
+    const own = await serveCopy();
+    try {
+      let page = await open(context, own.url);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      // The new build: another page, and its worker made anew for it.
+      const index = `${own.folder}/index.html`;
+      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>'));
+      execFileSync(`${root}/tools/web-worker`, [own.folder]);
+      // The browser finds it as a page of the game is opened, and readies it meanwhile.
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.title() === 'Quorvin', 'the new build ran at once, beside the old files');
+      await waitForAnswer(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration && registration.waiting !== null;
+      }, 'the new build ready');
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
+      const caches = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quorvin-')));
+      expect(caches.length === 1, `caches: ${caches}`);
+      await playAndQuit(page);
+    } finally {
+      await own.stop();
+    }
+  }, { persistent: true }],
+
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);
     expect(await page.isHidden('#play-again'), 'Play again shown during the run');
@@ -633,20 +706,44 @@ const cases = [
 
 // ---- Running them -------------------------------------------------------------------------------
 
-const server = await new Promise((resolve, reject) => {
-  const child = spawn(`${root}/tools/serve-web`, [pageFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
-  child.on('error', reject);
-  child.stdout.once('data', (d) => resolve({ child, url: String(d).trim() }));
-});
-const browser = await chromium.launch({
+function serve(folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(`${root}/tools/serve-web`, [folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+    child.on('error', reject);
+    const ended = new Promise((done) => child.once('exit', done));
+    child.stdout.once('data', (d) => resolve({
+      child, url: String(d).trim(),
+      stop: () => { child.kill(); return ended; },
+    }));
+  });
+}
+
+// The page in a folder of its own, served apart: a case may stop its server or put a new build
+// in place.
+async function serveCopy() {
+  const folder = mkdtempSync(`${tmpdir()}/quorvin-page-`);
+  cpSync(pageFolder, folder, { recursive: true });
+  const own = await serve(folder);
+  return { ...own, folder, stop: async () => { await own.stop(); rmSync(folder, { recursive: true, force: true }); } };
+}
+
+const server = await serve(pageFolder);
+const launch = {
   executablePath: process.env.QUORVIN_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-});
+};
+const browser = await chromium.launch(launch);
 const only = process.env.QUORVIN_WEB_ONLY;
 let passed = 0, failed = 0;
-for (const [name, body, options] of cases) {
+for (const [name, body, options = {}] of cases) {
   if (only && !name.includes(only)) continue;
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...options });
+  // A browser profile of its own on the disk where a case asks (the installed app, the service
+  // worker); elsewhere no service worker, so that each case loads the page from the server.
+  const { persistent, ...rest } = options;
+  const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
+  const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
+  const context = persistent ? await chromium.launchPersistentContext(profile, { ...launch, ...settings })
+    : await browser.newContext({ serviceWorkers: 'block', ...settings });
   const started = Date.now();
   try {
     await body(context);
@@ -657,6 +754,7 @@ for (const [name, body, options] of cases) {
     console.log(`FAIL ${name}: ${error.message}`);
   }
   await context.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
 }
 await browser.close();
 server.child.kill();

@@ -85,7 +85,10 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
     // Windows sends these from inside window creation, before the context exists; here GL
     // calls without a context fail outright, so they come once it is current.
     InstallEventHandlers();
-    EM_ASM({ Module.windowOpen = true; });
+    EM_ASM({
+        Module.windowOpen = true;
+        if (Module.onWindowOpen) Module.onWindowOpen();
+    });
     SendToWindow(WmCreate, 0, 0);
     SendToWindow(WmSize, 0,
                  MakeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
