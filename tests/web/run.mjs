@@ -4,7 +4,7 @@
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
 import { chromium } from 'playwright-core';
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
@@ -67,7 +67,13 @@ function findCrate(shot) {
 // ---- Driving a page ----------------------------------------------------------------------------
 
 async function shoot(page) {
-  return decodePng(await page.locator('#canvas').screenshot());
+  const shot = decodePng(await page.locator('#canvas').screenshot());
+  if (!page.scaled || (shot.width === 800 && shot.height === 600)) return shot;
+  // A canvas shown smaller, read back at the virtual screen's 800x600, pixel for pixel.
+  return {
+    width: 800, height: 600,
+    at: (x, y) => shot.at(Math.floor(x * shot.width / 800), Math.floor(y * shot.height / 600)),
+  };
 }
 
 async function waitFor(page, test, what) {
@@ -245,6 +251,35 @@ function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// A game in a host page's frame, driven as a page is: the page's mouse and keyboard, the frame's
+// own document.
+function inFrame(frame) {
+  const page = frame.page();
+  const extras = {
+    mouse: page.mouse, keyboard: page.keyboard, lines: [], scaled: true,
+    waitForEvent: (name) => (name === 'load' ? frame.waitForNavigation() : page.waitForEvent(name)),
+  };
+  return new Proxy(frame, {
+    get: (f, key) => (key in extras ? extras[key] : typeof f[key] === 'function' ? f[key].bind(f) : f[key]),
+  });
+}
+
+// A game host's page on another site (localhost, the game being on 127.0.0.1) showing the game
+// in a frame of the given size, with a page long enough to scroll.
+async function hostPage(context, width, height) {
+  const folder = mkdtempSync(`${tmpdir()}/quorvin-host-`);
+  const game = server.url;
+  writeFileSync(`${folder}/index.html`, `<!DOCTYPE html><html><body style="margin:0">
+<iframe id="game" src="${game}" width="${width}" height="${height}" style="border:0" allow="fullscreen"></iframe>
+<div style="height:3000px">The host's page goes on.</div></body></html>`);
+  const host = await serve(folder);
+  const page = await context.newPage();
+  await page.goto(host.url.replace('127.0.0.1', 'localhost'));
+  const frame = () => inFrame(page.frames().find((f) => f.url().startsWith(game)));
+  await waitFor(frame(), screens.menu, 'the main menu in the frame');
+  return { page, frame, stop: async () => { await host.stop(); rmSync(folder, { recursive: true, force: true }); } };
+}
+
 // ---- The cases ----------------------------------------------------------------------------------
 
 const cases = [
@@ -262,7 +297,9 @@ const cases = [
       logs.some((t) => /^Start Time: \d+$/.test(t)), `the timer's two lines as console.log: ${JSON.stringify(logs)}`);
     expect(logs.every((t) => !/[\r\n]/.test(t)), 'a console line keeps its CR LF');
     // As the desktop game prints: its two lines and nothing else, of any kind.
-    expect(page.lines.length === 2, `the console: ${JSON.stringify(page.lines)}`);
+    // (Less the test driver's own word on the service worker it keeps from these cases.)
+    const lines = page.lines.filter((l) => l.text !== 'Service Worker registration blocked by Playwright');
+    expect(lines.length === 2, `the console: ${JSON.stringify(lines)}`);
   }],
 
   ['main menu at 800x600 against the Linux build, outside the frame-rate readout', async (context) => {
@@ -632,6 +669,51 @@ const cases = [
     }
   }, { persistent: true }],
 
+  // Inside a game host's frame: where the browser keeps nothing for a frame of another site
+  // (this Chromium blocks third-party storage by default), and where it keeps the frame's own
+  // storage under the host's site (third-party cookies allowed: partitioned storage).
+  ...[[800, 600, 'nothing kept'], [907, 510, 'partitioned storage']].map(([width, height, storage]) => [
+    `in a host's frame at ${width}x${height} (${storage}): the canvas fits, a click gives it the keyboard, keys leave the host alone`,
+    async (context) => {
+      const host = await hostPage(context, width, height);
+      try {
+        let game = host.frame();
+        const fit = await game.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect(), e = document.scrollingElement;
+          return { w: r.width, h: r.height, right: r.right, bottom: r.bottom, iw: innerWidth, ih: innerHeight, scroll: e.scrollHeight - e.clientHeight };
+        });
+        expect(Math.abs(fit.w * 3 - fit.h * 4) < 4 && fit.right <= fit.iw && fit.bottom <= fit.ih && fit.scroll <= 0,
+          `the canvas in the frame: ${JSON.stringify(fit)}`);
+        await click(game, [700, 300]);
+        expect(await game.evaluate(() => document.hasFocus()), 'the frame has no keyboard after a click on the canvas');
+        for (const key of ['Space', 'PageDown', 'ArrowDown', 'ArrowRight', 'End', 'Backspace']) await press(game, key);
+        const [scrolled, url] = await host.page.evaluate(() => [scrollY, location.href]);
+        expect(scrolled === 0 && !url.includes('127.0.0.1'), `the host's page scrolled by ${scrolled} to ${url}`);
+        await storeTable(game, lowTable());
+        game = host.frame();
+        await typeName(game, ['Shift+F', 'r']);
+        await playAndQuit(game);
+        const table = await downloadTable(game);
+        expect(nameOf(table, 0) === 'Fr' && nameOf(table, 1) === 'low', `the downloaded table: ${nameOf(table, 0)}`);
+        const status = await game.textContent('#status');
+        // Where the browser refuses the frame service workers, asking throws: none either.
+        const workers = await game.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0));
+        expect(workers === 0, 'a service worker registered from the frame');
+        await host.page.reload();
+        game = host.frame();
+        await waitFor(game, screens.menu, 'the main menu in the frame after the host reloaded');
+        if (storage === 'nothing kept') {
+          expect(/^The scores are not kept inside this site/.test(status), `#status: ${status}`);
+        } else {
+          expect(status === '', `#status: ${status}`);
+          const kept = await storedTable(game);
+          expect(kept && nameOf(kept, 0) === 'Fr', 'the table kept across the host\'s reload');
+        }
+      } finally {
+        await host.stop();
+      }
+    }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
+
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);
     expect(await page.isHidden('#play-again'), 'Play again shown during the run');
@@ -739,8 +821,13 @@ for (const [name, body, options = {}] of cases) {
   if (only && !name.includes(only)) continue;
   // A browser profile of its own on the disk where a case asks (the installed app, the service
   // worker); elsewhere no service worker, so that each case loads the page from the server.
-  const { persistent, ...rest } = options;
+  const { persistent, thirdPartyCookies, ...rest } = options;
   const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
+  if (thirdPartyCookies) {
+    mkdirSync(`${profile}/Default`);
+    writeFileSync(`${profile}/Default/Preferences`,
+      JSON.stringify({ profile: { cookie_controls_mode: 0, block_third_party_cookies: false } }));
+  }
   const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
   const context = persistent ? await chromium.launchPersistentContext(profile, { ...launch, ...settings })
     : await browser.newContext({ serviceWorkers: 'block', ...settings });

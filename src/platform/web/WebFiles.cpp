@@ -156,8 +156,12 @@ void Refused(bool full = false) {
     if (StorageRefused) return;
     StorageRefused = true;
     EM_ASM({ Module.storageRefused = true; Module.storageFull = $0; }, full);
-    ShowStatus(full ? "The browser's storage for this page is full: the high scores last until it closes."
-                    : "This browser keeps nothing for this page: the high scores last until it closes.");
+    if (full)
+        ShowStatus("The browser's storage for this page is full: the high scores last until it closes.");
+    else if (EM_ASM_INT({ return window.top !== window; }))
+        ShowStatus("The scores are not kept inside this site: Download table saves them.");
+    else
+        ShowStatus("This browser keeps nothing for this page: the high scores last until it closes.");
 }
 
 bool IsTable(const char* name) {
