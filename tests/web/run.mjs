@@ -4,7 +4,7 @@
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
 import { chromium } from 'playwright-core';
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
@@ -713,6 +713,15 @@ const cases = [
         await host.stop();
       }
     }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
+
+  // What a first visit must download before the game runs: never more than the build of
+  // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
+  ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
+    const sizes = ['index.html', 'quorvin.js', 'quorvin.wasm'].map((name) => statSync(`${pageFolder}/${name}`).size);
+    const total = sizes.reduce((a, b) => a + b, 0);
+    console.log(`  the page's three files: ${sizes.join(' + ')} = ${total} bytes`);
+    expect(total <= 660637, `${total} bytes`);
+  }],
 
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);

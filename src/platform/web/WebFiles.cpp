@@ -186,6 +186,23 @@ void Push(const char* name) {
 
 } // namespace
 
+// The font's mask is the font's negative past the 18-byte header (tools/make-art draws them
+// so, and tools/build-web checks it): made here rather than carried in quorvin.wasm too.
+void MakeFontMask() {
+    std::FILE* font = std::fopen("/daFont.tga", "rb");
+    if (font == nullptr) return;
+    std::string bytes;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, font)) > 0;) bytes.append(chunk, got);
+    std::fclose(font);
+    for (std::size_t i = 18; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(255 - static_cast<unsigned char>(bytes[i]));
+    if (std::FILE* mask = std::fopen("/daFontMask.tga", "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), mask);
+        std::fclose(mask);
+    }
+}
+
 SysFile SysStandardOutput() { return ConsoleHandle; }
 
 bool SysFileExists(const char* name) {

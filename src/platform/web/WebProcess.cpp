@@ -33,6 +33,7 @@ void SysProcessStart() {
     // Every result is kept as it is recorded (SysKeepsEveryResult): a tab that closes has
     // nothing left to save, so the page's leaving asks the game nothing.
     EM_ASM({ Module.running = true; });
+    MakeFontMask();
 }
 
 int SysProcessEnd(int exitCode) {
