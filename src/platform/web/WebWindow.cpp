@@ -118,5 +118,9 @@ void DestroyGameWindow(bool) {
 void SysSwapBuffers() {
     if (!GameWindow.Open) return;
     eglSwapBuffers(Display, Surface);
+    // The first frame's time from the navigation, for tools/bench --web.
+    static bool shown = false;
+    if (!shown) EM_ASM({ Module.firstFrameAt = performance.now(); });
+    shown = true;
     AwaitNextFrame();
 }
