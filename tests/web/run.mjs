@@ -704,6 +704,12 @@ const cases = [
         await waitFor(game, screens.menu, 'the main menu in the frame after the host reloaded');
         if (storage === 'nothing kept') {
           expect(/^The scores are not kept inside this site/.test(status), `#status: ${status}`);
+          // The Storage Access API on the player's click: this browser says no, and the game
+          // plays on and says so.
+          await game.click('#keep-scores');
+          await waitForPage(game, () => /would not let the game keep its scores/.test(document.getElementById('status').textContent),
+            'the answer to Keep scores');
+          await playAndQuit(game);
         } else {
           expect(status === '', `#status: ${status}`);
           const kept = await storedTable(game);

@@ -31,14 +31,28 @@ EM_JS(void, InstallTableStore, (), {
     if (Module.tableStore) return;
     var Key = 'highScores.dat', OldKey = 'quorvin/highScores.dat';
     var opening = null;
+    // In a frame of another site the browser may keep the game's own storage (not the host's
+    // partition) once the player has let it, through the Storage Access API: a grant given
+    // before comes back without asking.
+    function access() {
+        if (window.top === window || !document.requestStorageAccess || !navigator.permissions)
+            return Promise.resolve();
+        return navigator.permissions.query({ name: 'storage-access' }).then(function(p) {
+            if (p.state === 'granted') return store.askAccess();
+        }).catch(function() {});
+    }
     function open() {
-        if (!opening) opening = new Promise(function(resolve, reject) {
-            var request = indexedDB.open('quorvin', 1);
-            request.onupgradeneeded = function() { request.result.createObjectStore('files'); };
-            request.onsuccess = function() { resolve(request.result); };
-            request.onerror = function() { reject(request.error); };
-            request.onblocked = function() { reject(new Error('blocked')); };
+        if (!opening) opening = access().then(function() {
+            return new Promise(function(resolve, reject) {
+                var factory = Module.storageAccess ? Module.storageAccess.indexedDB : indexedDB;
+                var request = factory.open('quorvin', 1);
+                request.onupgradeneeded = function() { request.result.createObjectStore('files'); };
+                request.onsuccess = function() { resolve(request.result); };
+                request.onerror = function() { reject(request.error); };
+                request.onblocked = function() { reject(new Error('blocked')); };
+            });
         });
+        opening.catch(function() { opening = null; });
         return opening;
     }
     function run(mode, body) {
@@ -64,12 +78,20 @@ EM_JS(void, InstallTableStore, (), {
         // Resolves to the function that lets the lock go, or null when it did not come in time.
         // Without navigator.locks (a page served over plain http elsewhere than this machine)
         // there is nothing to wait for.
+        // The Storage Access API's way to the game's own storage, on a player's click or after.
+        askAccess: function() {
+            return document.requestStorageAccess({ indexedDB: true, locks: true }).then(function(handle) {
+                Module.storageAccess = handle;
+                opening = null;
+            });
+        },
         lock: function(ms) {
-            if (!navigator.locks) return Promise.resolve(function() {});
+            var locks = Module.storageAccess ? Module.storageAccess.locks : navigator.locks;
+            if (!locks) return Promise.resolve(function() {});
             return new Promise(function(resolve) {
                 var stop = new AbortController();
                 var timer = setTimeout(function() { stop.abort(); }, ms);
-                navigator.locks.request('quorvin/' + Key, { signal: stop.signal }, function() {
+                locks.request('quorvin/' + Key, { signal: stop.signal }, function() {
                     clearTimeout(timer);
                     return new Promise(function(release) { resolve(release); });
                 }).catch(function() { resolve(null); });
@@ -155,7 +177,11 @@ bool StorageRefused = false;
 void Refused(bool full = false) {
     if (StorageRefused) return;
     StorageRefused = true;
-    EM_ASM({ Module.storageRefused = true; Module.storageFull = $0; }, full);
+    EM_ASM({
+        Module.storageRefused = true;
+        Module.storageFull = $0;
+        if (Module.onStorageRefused) Module.onStorageRefused();
+    }, full);
     if (full)
         ShowStatus("The browser's storage for this page is full: the high scores last until it closes.");
     else if (EM_ASM_INT({ return window.top !== window; }))
@@ -185,6 +211,14 @@ void Push(const char* name) {
 }
 
 } // namespace
+
+// The player let the game keep its storage inside a host's frame: the next save merges the
+// stored table with this run's and keeps it.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebStorageGranted() {
+    StorageRefused = false;
+    EM_ASM({ Module.storageRefused = false; });
+    ShowStatus("The scores are kept from the next result on.");
+}
 
 // The font's mask is the font's negative past the 18-byte header (tools/make-art draws them
 // so, and tools/build-web checks it): made here rather than carried in quorvin.wasm too.
