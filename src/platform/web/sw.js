@@ -11,8 +11,10 @@ const Scope = new URL('./', self.location).pathname;
 // build in place leaves the old one running. The browser's HTTP cache serves first (the page
 // has just loaded these), the network where that holds another build's.
 async function fetchChecked(name, digest) {
+  // The page as it was opened (./), so that the browser's copy of it serves.
+  const url = name === 'index.html' ? './' : name;
   for (const cache of ['default', 'reload']) {
-    const response = await fetch(name, { cache });
+    const response = await fetch(url, { cache });
     if (!response.ok) throw new Error(`${name}: ${response.status}`);
     const hash = await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer());
     const hex = Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, '0')).join('');
