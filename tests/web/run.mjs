@@ -624,18 +624,25 @@ const cases = [
       `the cache: ${JSON.stringify(kept)}`);
   }, { persistent: true }],
 
-  ['offline: with the server stopped, a reload starts the game and a game plays', async (context) => {
+  ['offline: with the server stopped, a reload starts the game and a game plays, and so does the installed app', async (context) => {
     const own = await serveCopy();
     try {
       const page = await open(context, own.url);
       await storeTable(page, lowTable());
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      // Installed as the browser's install button does (the manifest's id is the start URL).
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('PWA.install', { manifestId: own.url });
       await own.stop();
       await page.reload();
       await waitFor(page, screens.menu, 'the main menu without the network');
       await playAndQuit(page);
       const table = await storedTable(page);
       expect(count(table, '--Player--', 0) === 1, 'the game played offline kept its result');
+      const [app] = await Promise.all([context.waitForEvent('page'), cdp.send('PWA.launch', { manifestId: own.url })]);
+      await waitFor(app, screens.menu, 'the installed app\'s main menu without the network');
+      await playAndQuit(app);
+      expect(count(await storedTable(app), '--Player--', 0) === 2, 'the installed app played offline kept its result');
     } finally {
       await own.stop();
     }
