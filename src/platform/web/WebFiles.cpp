@@ -91,10 +91,15 @@ EM_JS(void, InstallTableStore, (), {
             return new Promise(function(resolve) {
                 var stop = new AbortController();
                 var timer = setTimeout(function() { stop.abort(); }, ms);
-                locks.request('quorvin/' + Key, { signal: stop.signal }, function() {
-                    clearTimeout(timer);
-                    return new Promise(function(release) { resolve(release); });
-                }).catch(function() { resolve(null); });
+                // Refused in some frames: then there is no lock to be had.
+                try {
+                    locks.request('quorvin/' + Key, { signal: stop.signal }, function() {
+                        clearTimeout(timer);
+                        return new Promise(function(release) { resolve(release); });
+                    }).catch(function() { resolve(null); });
+                } catch (e) {
+                    resolve(null);
+                }
             });
         },
         // Runs body under the lock (or without it when it did not come) and lets go after.
