@@ -6,7 +6,8 @@
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { loadavg, cpus } from 'node:os';
+import { loadavg, cpus, tmpdir } from 'node:os';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const require = createRequire(`${root}/tests/web/package.json`);
@@ -70,12 +71,52 @@ const screens = [
 ];
 
 const loadBefore = loadavg()[0];
-const server = await new Promise((resolve) => {
-  const child = spawn(`${root}/tools/serve-web`, [pageFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
-  child.stdout.once('data', (d) => resolve({ child, url: String(d).trim() }));
-});
+const work = mkdtempSync(`${tmpdir()}/quorvin-bench-`);
+const log = `${work}/served.log`;
+function serve(folder) {
+  return new Promise((resolve) => {
+    const child = spawn(`${root}/tools/serve-web`, [folder], { stdio: ['ignore', 'pipe', 'inherit'],
+      env: { ...process.env, QUORVIN_SERVE_LOG: log } });
+    child.stdout.once('data', (d) => resolve({ child, url: String(d).trim() }));
+  });
+}
+const server = await serve(pageFolder);
+// The floor: a page with nothing on it, served the same way.
+writeFileSync(`${work}/index.html`, '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Empty</title></head><body></body></html>\n');
+const empty = await serve(work);
 const browser = await chromium.launch({ executablePath: process.env.QUORVIN_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'] });
+
+// A first visit, each in a browser profile of its own (nothing cached): the bytes the server
+// sent, the service worker's own fetches included, and the time from the navigation to the
+// main menu's first frame (the empty page: to its load event); then a second start, from the
+// worker's cache.
+const served = () => readFileSync(log, 'utf8').split('\n').filter(Boolean).reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+const visits = { game: [], gameAgain: [], empty: [] };
+for (let round = 0; round < rounds; ++round) {
+  for (const which of ['empty', 'game']) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const page = await context.newPage();
+    writeFileSync(log, '');
+    if (which === 'empty') {
+      await page.goto(empty.url, { waitUntil: 'load' });
+      const ms = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+      visits.empty.push({ ms, bytes: served() });
+    } else {
+      await page.goto(server.url);
+      await page.waitForFunction(() => Module.firstFrameAt !== undefined);
+      const ms = await page.evaluate(() => Module.firstFrameAt);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      await page.waitForFunction(async () => (await caches.keys()).length > 0);
+      visits.game.push({ ms, bytes: served() });
+      writeFileSync(log, '');
+      await page.reload();
+      await page.waitForFunction(() => Module.firstFrameAt !== undefined);
+      visits.gameAgain.push({ ms: await page.evaluate(() => Module.firstFrameAt), bytes: served() });
+    }
+    await context.close();
+  }
+}
 const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
 await page.goto(server.url);
 await page.waitForFunction(() => Module.running === true);
@@ -98,14 +139,24 @@ const renderer = await page.evaluate(() => {
 });
 await browser.close();
 server.child.kill();
+empty.child.kill();
+rmSync(work, { recursive: true, force: true });
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+const pageBytes = ['index.html', 'quorvin.js', 'quorvin.wasm'].reduce((sum, name) => sum + readFileSync(`${pageFolder}/${name}`).length, 0);
 console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC with \`tools/bench --web\`.`);
 console.log('');
 console.log(`- Chromium ${version}, headless, WebGL through ${renderer}; the page at 1000x700, the canvas 800x600.`);
 console.log(`- ${rounds} rounds of ${seconds} s per screen (playing: ${Math.min(seconds, 2)} s, before its lives run out); medians over the rounds.`);
 console.log(`- Machine: ${cpus().length} processors, shared; load average (1 minute) at the start and the end: ${loadBefore.toFixed(2)} and ${loadavg()[0].toFixed(2)}.`);
 console.log(`- The page's own rate on the main menu at the start: ${blank.fps.toFixed(1)} frames a second.`);
+console.log('');
+console.log(`The first visit (${rounds} visits each, medians; the page's three files are ${pageBytes} bytes):`);
+console.log('');
+console.log('| Page | Bytes downloaded | From the navigation to the first frame (empty page: to its load event), ms |');
+console.log('|---|---|---|');
+for (const [name, key] of [['an empty page', 'empty'], ['the game, first visit', 'game'], ['the game, next start (from the service worker\'s cache)', 'gameAgain']])
+  console.log(`| ${name} | ${median(visits[key].map((v) => v.bytes))} | ${median(visits[key].map((v) => v.ms)).toFixed(0)} |`);
 console.log('');
 console.log('| Screen | Frames a second | Time between frames, median / p99 ms | The game\'s work in a frame, median / p99 ms |');
 console.log('|---|---|---|---|');

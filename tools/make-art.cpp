@@ -5,7 +5,8 @@
 //                   (cell 96 + code); every other cell is blank. Glyphs are light, the rest black.
 //   daFontMask.tga  the same layout, 255 - glyph coverage: white where the background shows.
 //   TheCrate2.tga   128x128 wooden crate face: planks, a frame, a diagonal brace, nails.
-//   icon-N.png      the crate face at N by N pixels (48, 64, 128, 256), the installed game's icon.
+//   icon-N.png      the crate face at N by N pixels (48, 64, 128, 256), the installed game's icon;
+//                   at 192 and 512, the browser page's.
 //   quorvin.ico     the same faces and two small ones (16, 32), each an uncompressed 32-bit
 //                   bitmap: the Windows exe's icon, and the X11 window's, linked into the program.
 //
@@ -301,6 +302,10 @@ bool MakeCrate(const std::string& dir) {
     for (const Picture& icon : icons)
         if (icon.Width >= 48 &&
             !WritePng(icon, dir + "/icon-" + std::to_string(icon.Width) + ".png"))
+            return false;
+    // The browser page's icons, for a home screen or an app list: PNGs only.
+    for (int size : {192, 512})
+        if (!WritePng(Resized(p, size), dir + "/icon-" + std::to_string(size) + ".png"))
             return false;
     return WriteIco(icons, dir + "/quorvin.ico");
 }

@@ -4,6 +4,7 @@
 #include "hud/HUD.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "platform/Sys.h"
 #include "scores/HighScores.h"
 #include "target/CubeUnit.h"
 #include "timing/Time.h"
@@ -129,8 +130,9 @@ void UpdatePaused() {
         MouseClick = false;
         if (MouseOverButton(QuitToMenuButton)) {
             GameState = StateMainMenu;
-            // Saved at the next game over or at exit.
+            // Saved at the next game over or at exit; in a browser tab at once.
             RecordResult();
+            if (SysKeepsEveryResult) SaveHighScores();
         }
         if (MouseOverButton(ResumeButton)) Paused = false;
     }

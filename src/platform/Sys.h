@@ -205,6 +205,13 @@ inline constexpr bool SysReplacesOpenFiles = false;
 #else
 inline constexpr bool SysReplacesOpenFiles = true;
 #endif
+// A browser tab may be closed, with the browser's window, at any moment and with no time left to
+// save: there a result is kept the moment it is recorded, Quit To Menu's too.
+#if defined(__EMSCRIPTEN__)
+inline constexpr bool SysKeepsEveryResult = true;
+#else
+inline constexpr bool SysKeepsEveryResult = false;
+#endif
 int SysDeleteFile(const char* name);
 // Calls visit with the name of every entry of folder.
 using SysFolderVisitor = void (*)(const char* name, void* context);

@@ -3,8 +3,9 @@
 // deadline. Closes with "web: N passed, N failed".
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
 import { chromium } from 'playwright-core';
-import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 
@@ -12,7 +13,7 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 const pageFolder = process.argv[2] ?? `${root}/build-web`;
 const linuxMenu = process.argv[3] ?? `${root}/docs/screenshots/main-menu.png`;
 const Deadline = 30000;
-const TableKey = 'quorvin/highScores.dat';
+const OldTableKey = 'quorvin/highScores.dat';
 
 // ---- What the screen shows, in the game's virtual units (origin bottom left, 800x600) ----------
 
@@ -66,7 +67,13 @@ function findCrate(shot) {
 // ---- Driving a page ----------------------------------------------------------------------------
 
 async function shoot(page) {
-  return decodePng(await page.locator('#canvas').screenshot());
+  const shot = decodePng(await page.locator('#canvas').screenshot());
+  if (!page.scaled || (shot.width === 800 && shot.height === 600)) return shot;
+  // A canvas shown smaller, read back at the virtual screen's 800x600, pixel for pixel.
+  return {
+    width: 800, height: 600,
+    at: (x, y) => shot.at(Math.floor(x * shot.width / 800), Math.floor(y * shot.height / 600)),
+  };
 }
 
 async function waitFor(page, test, what) {
@@ -77,8 +84,17 @@ async function waitFor(page, test, what) {
   }
 }
 
-async function waitForPage(page, test, what) {
-  await page.waitForFunction(test, null, { timeout: Deadline }).catch(() => {
+// The same for a test that answers with a promise, which waitForFunction would take as true.
+async function waitForAnswer(page, test, what, arg = null) {
+  const end = Date.now() + Deadline;
+  while (!(await page.evaluate(test, arg))) {
+    if (Date.now() > end) throw new Error(`the page never showed ${what}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+async function waitForPage(page, test, what, arg = null) {
+  await page.waitForFunction(test, arg, { timeout: Deadline }).catch(() => {
     throw new Error(`the page never showed ${what}`);
   });
 }
@@ -136,20 +152,48 @@ async function newGame(page) {
   await waitFor(page, screens.playing, 'a game with its crate');
 }
 
-async function open(context) {
+async function open(context, url = server.url) {
   const page = await context.newPage();
   page.lines = [];
   page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: e.message }));
-  await page.goto(server.url);
+  await page.goto(url);
   await waitFor(page, screens.menu, 'the main menu');
   return page;
 }
 
-async function storedTable(page) {
-  const text = await page.evaluate((key) => localStorage.getItem(key), TableKey);
-  return text === null ? null : Buffer.from(text, 'base64');
+// The table as the browser keeps it for the page (IndexedDB), read apart from the game's code.
+function idb({ mode, bytes }) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('quorvin', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('files');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const tx = request.result.transaction('files', mode), files = tx.objectStore('files');
+      let result = null;
+      if (mode === 'readonly') {
+        const got = files.get('highScores.dat');
+        got.onsuccess = () => { result = got.result === undefined ? null : Array.from(got.result); };
+      } else {
+        files.put(new Uint8Array(bytes), 'highScores.dat');
+      }
+      tx.oncomplete = () => { request.result.close(); resolve(result); };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
 }
+
+async function storedTable(page) {
+  const bytes = await page.evaluate(idb, { mode: 'readonly' });
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+async function keepTable(page, bytes) {
+  await page.evaluate(idb, { mode: 'readwrite', bytes: [...bytes] });
+}
+
+const count = (table, name, points) =>
+  Array.from({ length: 10 }, (_, slot) => nameOf(table, slot) === name && pointsOf(table, slot) === points).filter(Boolean).length;
 
 async function downloadTable(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-table')]);
@@ -207,6 +251,35 @@ function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// A game in a host page's frame, driven as a page is: the page's mouse and keyboard, the frame's
+// own document.
+function inFrame(frame) {
+  const page = frame.page();
+  const extras = {
+    mouse: page.mouse, keyboard: page.keyboard, lines: [], scaled: true,
+    waitForEvent: (name) => (name === 'load' ? frame.waitForNavigation() : page.waitForEvent(name)),
+  };
+  return new Proxy(frame, {
+    get: (f, key) => (key in extras ? extras[key] : typeof f[key] === 'function' ? f[key].bind(f) : f[key]),
+  });
+}
+
+// A game host's page on another site (localhost, the game being on 127.0.0.1) showing the game
+// in a frame of the given size, with a page long enough to scroll.
+async function hostPage(context, width, height) {
+  const folder = mkdtempSync(`${tmpdir()}/quorvin-host-`);
+  const game = server.url;
+  writeFileSync(`${folder}/index.html`, `<!DOCTYPE html><html><body style="margin:0">
+<iframe id="game" src="${game}" width="${width}" height="${height}" style="border:0" allow="fullscreen"></iframe>
+<div style="height:3000px">The host's page goes on.</div></body></html>`);
+  const host = await serve(folder);
+  const page = await context.newPage();
+  await page.goto(host.url.replace('127.0.0.1', 'localhost'));
+  const frame = () => inFrame(page.frames().find((f) => f.url().startsWith(game)));
+  await waitFor(frame(), screens.menu, 'the main menu in the frame');
+  return { page, frame, stop: async () => { await host.stop(); rmSync(folder, { recursive: true, force: true }); } };
+}
+
 // ---- The cases ----------------------------------------------------------------------------------
 
 const cases = [
@@ -223,6 +296,10 @@ const cases = [
     expect(logs.some((t) => /^Performance Counter frequency: \d+ ticks per second$/.test(t)) &&
       logs.some((t) => /^Start Time: \d+$/.test(t)), `the timer's two lines as console.log: ${JSON.stringify(logs)}`);
     expect(logs.every((t) => !/[\r\n]/.test(t)), 'a console line keeps its CR LF');
+    // As the desktop game prints: its two lines and nothing else, of any kind.
+    // (Less the test driver's own word on the service worker it keeps from these cases.)
+    const lines = page.lines.filter((l) => l.text !== 'Service Worker registration blocked by Playwright');
+    expect(lines.length === 2, `the console: ${JSON.stringify(lines)}`);
   }],
 
   ['main menu at 800x600 against the Linux build, outside the frame-rate readout', async (context) => {
@@ -383,6 +460,57 @@ const cases = [
     expect(names.includes('A') && names.includes('B') && names[2] === 'low', `the table: ${names}`);
   }],
 
+  // As closing the browser's window closes its tabs: each tab's result was left through Quit To
+  // Menu, then all close in one go. Every result is in the table, round after round.
+  ...[[2, 3], [3, 2]].map(([tabs, rounds]) => [`${tabs} tabs with a pending result each, closed at once, ${rounds} times: no result lost`, async (context) => {
+    const first = await open(context);
+    await storeTable(first, lowTable());
+    await first.close();
+    const check = await context.newPage();
+    await check.goto(`${server.url}no-such-file`);
+    for (let round = 1; round <= rounds; ++round) {
+      const pages = [];
+      for (let tab = 0; tab < tabs; ++tab) pages.push(await open(context));
+      // One after the other: a game left alone runs out in seconds on a busy machine.
+      for (const page of pages) await playAndQuit(page);
+      await Promise.all(pages.map((page) => page.close({ runBeforeUnload: true })));
+      const table = await storedTable(check);
+      const kept = count(table, '--Player--', 0);
+      expect(kept === tabs * round && nameOf(table, kept) === 'low', `round ${round}: ${kept} of ${tabs * round} results kept`);
+    }
+  }]),
+
+  ['two tabs saving at game over in the same moment keep both results', async (context) => {
+    const first = await open(context);
+    await storeTable(first, lowTable());
+    const second = await open(context);
+    // The lock between tabs held here until both saves wait for it: they then run one right
+    // after the other, each reading the table the other wrote.
+    await first.evaluate(() => new Promise((held) => navigator.locks.request('quorvin/highScores.dat', () => {
+      held();
+      return new Promise((release) => { window.letGo = release; });
+    })));
+    await Promise.all([first, second].map((page) => click(page, NewGame)));
+    await waitForAnswer(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
+    await first.evaluate(() => window.letGo());
+    await Promise.all([first, second].map((page) => waitFor(page, screens.gameOver, 'the game-over screen')));
+    const table = await storedTable(first);
+    expect(count(table, '--Player--', 0) === 2 && nameOf(table, 2) === 'low', `the table: ${[0, 1, 2].map((i) => nameOf(table, i))}`);
+  }],
+
+  ["a table kept by the earlier build (localStorage) is taken over", async (context) => {
+    const page = await open(context);
+    const old = Buffer.concat([record('Old', 42), lowTable().subarray(16)]);
+    await page.evaluate(([key, text]) => localStorage.setItem(key, text), [OldTableKey, old.toString('base64')]);
+    await page.reload();
+    await waitFor(page, screens.menu, 'the main menu after the reload');
+    await waitForPage(page, (key) => localStorage.getItem(key) === null, 'the old copy gone', OldTableKey);
+    const table = await storedTable(page);
+    expect(table && table.equals(old), 'the stored table is the old one');
+    await playAndQuit(page);
+    expect(count(await storedTable(page), '--Player--', 0) === 1, 'the game goes on with it');
+  }],
+
   ['a loaded bad file is read as the desktop reads it', async (context) => {
     const page = await open(context);
     // One record with a length byte of 200 and a negative score, and four bytes of another.
@@ -397,25 +525,216 @@ const cases = [
     expect(nameOf(table, 1) === '--Player--' && pointsOf(table, 9) === 0, 'the rest filled with defaults');
   }],
 
-  // Storage refused outright (getting it throws), or full (every write throws): either way the
-  // game plays, keeps its table for the page's life, and says so in one line.
-  ...[['refused', () => {
-    Object.defineProperty(window, 'localStorage', {
+  // Storage refused outright (opening it throws), or full (every write throws): either way the
+  // game plays, keeps its table for the page's life, and says so in one line, refused at once,
+  // full at the first save.
+  ...[['refused', /keeps nothing/, () => {
+    Object.defineProperty(window, 'indexedDB', {
       get() { throw new DOMException('refused', 'SecurityError'); },
     });
-  }], ['full', () => {
-    Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
-  }]].map(([how, refuse]) => [`storage ${how}: the game plays and #status says so`, async (context) => {
+  }], ['full', /storage for this page is full/, () => {
+    IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); };
+  }]].map(([how, line, refuse]) => [`storage ${how}: the game plays and #status says so`, async (context) => {
     await context.addInitScript(refuse);
     const page = await open(context);
-    await waitForPage(page, () => /keeps nothing/.test(document.getElementById('status').textContent), 'the line in #status');
+    await playAndQuit(page);
+    await waitForPage(page, (line) => new RegExp(line).test(document.getElementById('status').textContent),
+      'the line in #status', line.source);
     const status = await page.textContent('#status');
     expect(!status.includes('\n'), `#status: ${status}`);
     await playAndQuit(page);
     await exitRun(page);
     const table = await downloadTable(page);
-    expect(table.length === 160 && pointsOf(table, 0) === 0, "the game's own copy of the table downloaded");
+    expect(table.length === 160 && count(table, '--Player--', 0) === 10, "the game's own copy of the table downloaded");
+    // A loaded table is played for the page's life, and the line says so again.
+    await page.click('#play-again');
+    await waitFor(page, screens.menu, 'the main menu of a new run');
+    await storeTable(page, lowTable());
+    await waitForPage(page, (line) => new RegExp(line).test(document.getElementById('status').textContent),
+      'the line in #status after the load', line.source);
+    await exitRun(page);
+    const loaded = await downloadTable(page);
+    expect(loaded.equals(lowTable()), 'the loaded table played and downloaded');
   }]),
+
+  ['"Load table" takes a file of any size: its first ten records, as the desktop game reads it', async (context) => {
+    const page = await open(context);
+    const head = Buffer.concat(Array.from({ length: 10 }, (_, i) => record(`Big${i}`, 100 - i)));
+    await storeTable(page, Buffer.concat([head, Buffer.alloc(20 * 1024 * 1024 - 160, 0x5a)]));
+    const kept = await storedTable(page);
+    expect(kept && kept.equals(head), `kept: ${kept && kept.length} bytes`);
+    await exitRun(page);
+    const table = await storedTable(page);
+    expect(nameOf(table, 0) === 'Big0' && pointsOf(table, 9) === 91, 'the game read the ten records');
+  }],
+
+  ['while the files load, the line under the canvas shows the progress; gone with the menu', async (context) => {
+    await context.addInitScript(() => {
+      window.statusSeen = [];
+      new MutationObserver(() => {
+        const text = document.getElementById('status')?.textContent;
+        if (text !== undefined && text !== window.statusSeen.at(-1)) window.statusSeen.push(text);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    const page = await open(context);
+    const seen = await page.evaluate(() => window.statusSeen);
+    expect(seen.some((t) => /^Loading the game: \d+ KB of \d+ KB$/.test(t)) && seen.includes('Starting the game…') &&
+      seen.at(-1) === '' && await page.textContent('#status') === '', `#status went ${JSON.stringify(seen)}`);
+  }],
+
+  // Where the page cannot run: one line in a player's words, the canvas dark, no game started.
+  ...[['WebGL refused', /^This browser cannot draw the game: WebGL is turned off/, (context) => context.addInitScript(() => {
+    const real = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return /webgl/.test(type) ? null : real.call(this, type, ...rest); };
+  })], ['WebAssembly missing', /^This browser cannot run the game: it has no WebAssembly/, (context) => context.addInitScript(() => {
+    delete window.WebAssembly;
+  })], ['quorvin.wasm answering 404', /^A file of the game did not load \(quorvin\.wasm: 404\b/, (context) =>
+    context.route('**/quorvin.wasm', (route) => route.fulfill({ status: 404, body: 'not here' }))
+  ], ['quorvin.js answering 404', /^A file of the game did not load \(quorvin\.js: /, (context) =>
+    context.route('**/quorvin.js', (route) => route.fulfill({ status: 404, body: 'not here' }))
+  ], ['opened from a file', /^This page was opened from a file.*web server/, null]].map(([what, line, arrange]) =>
+    [`the page cannot run (${what}): one line says why, the canvas stays dark`, async (context) => {
+      if (arrange) await arrange(context);
+      const page = await context.newPage();
+      await page.goto(arrange ? server.url : `file://${pageFolder}/index.html`);
+      await waitForPage(page, () => document.body.dataset.run === 'cannot', 'the page giving up');
+      const status = await page.textContent('#status');
+      expect(line.test(status), `#status: ${status}`);
+      const shot = await shoot(page);
+      let lit = 0;
+      for (let y = 0; y < shot.height; ++y) for (let x = 0; x < shot.width; ++x) lit += shot.at(x, y).slice(0, 3).some((c) => c > 0);
+      expect(lit === 0 && !(await page.evaluate(() => window.Module.running)), `${lit} pixels lit on the canvas`);
+    }]),
+
+  // The page that stands on its own, installed as an app: in a profile on the disk, as a
+  // player's browser keeps one.
+  ['installable: Chromium finds no installability error, and the worker keeps this build', async (context) => {
+    const page = await open(context);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    expect(installabilityErrors.length === 0, `errors: ${JSON.stringify(installabilityErrors)}`);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    expect(errors.length === 0, `the manifest: ${JSON.stringify(errors)}`);
+    const kept = await page.evaluate(async () => {
+      const names = (await caches.keys()).filter((n) => n.startsWith('quorvin-'));
+      return names.length === 1 ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname).sort() : names;
+    });
+    expect(JSON.stringify(kept) === JSON.stringify(['/index.html', '/manifest.webmanifest', '/quorvin.js', '/quorvin.wasm']),
+      `the cache: ${JSON.stringify(kept)}`);
+  }, { persistent: true }],
+
+  ['offline: with the server stopped, a reload starts the game and a game plays, and so does the installed app', async (context) => {
+    const own = await serveCopy();
+    try {
+      const page = await open(context, own.url);
+      await storeTable(page, lowTable());
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      // Installed as the browser's install button does (the manifest's id is the start URL).
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('PWA.install', { manifestId: own.url });
+      await own.stop();
+      await page.reload();
+      await waitFor(page, screens.menu, 'the main menu without the network');
+      await playAndQuit(page);
+      const table = await storedTable(page);
+      expect(count(table, '--Player--', 0) === 1, 'the game played offline kept its result');
+      const [app] = await Promise.all([context.waitForEvent('page'), cdp.send('PWA.launch', { manifestId: own.url })]);
+      await waitFor(app, screens.menu, 'the installed app\'s main menu without the network');
+      await playAndQuit(app);
+      expect(count(await storedTable(app), '--Player--', 0) === 2, 'the installed app played offline kept its result');
+    } finally {
+      await own.stop();
+    }
+  }, { persistent: true }],
+
+  ['a new build served is the one that runs after the next start, whole', async (context) => {
+    const own = await serveCopy();
+    try {
+      let page = await open(context, own.url);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      // The new build: another page, and its worker made anew for it.
+      const index = `${own.folder}/index.html`;
+      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>'));
+      execFileSync(`${root}/tools/web-worker`, [own.folder]);
+      // The browser finds it as a page of the game is opened, and readies it meanwhile.
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.title() === 'Quorvin', 'the new build ran at once, beside the old files');
+      await waitForAnswer(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration && registration.waiting !== null;
+      }, 'the new build ready');
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
+      const caches = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quorvin-')));
+      expect(caches.length === 1, `caches: ${caches}`);
+      await playAndQuit(page);
+    } finally {
+      await own.stop();
+    }
+  }, { persistent: true }],
+
+  // Inside a game host's frame: where the browser keeps nothing for a frame of another site
+  // (this Chromium blocks third-party storage by default), and where it keeps the frame's own
+  // storage under the host's site (third-party cookies allowed: partitioned storage).
+  ...[[800, 600, 'nothing kept'], [907, 510, 'partitioned storage']].map(([width, height, storage]) => [
+    `in a host's frame at ${width}x${height} (${storage}): the canvas fits, a click gives it the keyboard, keys leave the host alone`,
+    async (context) => {
+      const host = await hostPage(context, width, height);
+      try {
+        let game = host.frame();
+        const fit = await game.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect(), e = document.scrollingElement;
+          return { w: r.width, h: r.height, right: r.right, bottom: r.bottom, iw: innerWidth, ih: innerHeight, scroll: e.scrollHeight - e.clientHeight };
+        });
+        expect(Math.abs(fit.w * 3 - fit.h * 4) < 4 && fit.right <= fit.iw && fit.bottom <= fit.ih && fit.scroll <= 0,
+          `the canvas in the frame: ${JSON.stringify(fit)}`);
+        await click(game, [700, 300]);
+        expect(await game.evaluate(() => document.hasFocus()), 'the frame has no keyboard after a click on the canvas');
+        for (const key of ['Space', 'PageDown', 'ArrowDown', 'ArrowRight', 'End', 'Backspace']) await press(game, key);
+        const [scrolled, url] = await host.page.evaluate(() => [scrollY, location.href]);
+        expect(scrolled === 0 && !url.includes('127.0.0.1'), `the host's page scrolled by ${scrolled} to ${url}`);
+        await storeTable(game, lowTable());
+        game = host.frame();
+        await typeName(game, ['Shift+F', 'r']);
+        await playAndQuit(game);
+        const table = await downloadTable(game);
+        expect(nameOf(table, 0) === 'Fr' && nameOf(table, 1) === 'low', `the downloaded table: ${nameOf(table, 0)}`);
+        const status = await game.textContent('#status');
+        // Where the browser refuses the frame service workers, asking throws: none either.
+        const workers = await game.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0));
+        expect(workers === 0, 'a service worker registered from the frame');
+        await host.page.reload();
+        game = host.frame();
+        await waitFor(game, screens.menu, 'the main menu in the frame after the host reloaded');
+        if (storage === 'nothing kept') {
+          expect(/^The scores are not kept inside this site/.test(status), `#status: ${status}`);
+          // The Storage Access API on the player's click: this browser says no, and the game
+          // plays on and says so.
+          await game.click('#keep-scores');
+          await waitForPage(game, () => /would not let the game keep its scores/.test(document.getElementById('status').textContent),
+            'the answer to Keep scores');
+          await playAndQuit(game);
+        } else {
+          expect(status === '', `#status: ${status}`);
+          const kept = await storedTable(game);
+          expect(kept && nameOf(kept, 0) === 'Fr', 'the table kept across the host\'s reload');
+        }
+      } finally {
+        await host.stop();
+      }
+    }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
+
+  // What a first visit must download before the game runs: never more than the build of
+  // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
+  ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
+    const sizes = ['index.html', 'quorvin.js', 'quorvin.wasm'].map((name) => statSync(`${pageFolder}/${name}`).size);
+    const total = sizes.reduce((a, b) => a + b, 0);
+    console.log(`  the page's three files: ${sizes.join(' + ')} = ${total} bytes`);
+    expect(total <= 660637, `${total} bytes`);
+  }],
 
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);
@@ -491,20 +810,49 @@ const cases = [
 
 // ---- Running them -------------------------------------------------------------------------------
 
-const server = await new Promise((resolve, reject) => {
-  const child = spawn(`${root}/tools/serve-web`, [pageFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
-  child.on('error', reject);
-  child.stdout.once('data', (d) => resolve({ child, url: String(d).trim() }));
-});
-const browser = await chromium.launch({
+function serve(folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(`${root}/tools/serve-web`, [folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+    child.on('error', reject);
+    const ended = new Promise((done) => child.once('exit', done));
+    child.stdout.once('data', (d) => resolve({
+      child, url: String(d).trim(),
+      stop: () => { child.kill(); return ended; },
+    }));
+  });
+}
+
+// The page in a folder of its own, served apart: a case may stop its server or put a new build
+// in place.
+async function serveCopy() {
+  const folder = mkdtempSync(`${tmpdir()}/quorvin-page-`);
+  cpSync(pageFolder, folder, { recursive: true });
+  const own = await serve(folder);
+  return { ...own, folder, stop: async () => { await own.stop(); rmSync(folder, { recursive: true, force: true }); } };
+}
+
+const server = await serve(pageFolder);
+const launch = {
   executablePath: process.env.QUORVIN_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-});
+};
+const browser = await chromium.launch(launch);
 const only = process.env.QUORVIN_WEB_ONLY;
 let passed = 0, failed = 0;
-for (const [name, body, options] of cases) {
+for (const [name, body, options = {}] of cases) {
   if (only && !name.includes(only)) continue;
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...options });
+  // A browser profile of its own on the disk where a case asks (the installed app, the service
+  // worker); elsewhere no service worker, so that each case loads the page from the server.
+  const { persistent, thirdPartyCookies, ...rest } = options;
+  const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
+  if (thirdPartyCookies) {
+    mkdirSync(`${profile}/Default`);
+    writeFileSync(`${profile}/Default/Preferences`,
+      JSON.stringify({ profile: { cookie_controls_mode: 0, block_third_party_cookies: false } }));
+  }
+  const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
+  const context = persistent ? await chromium.launchPersistentContext(profile, { ...launch, ...settings })
+    : await browser.newContext({ serviceWorkers: 'block', ...settings });
   const started = Date.now();
   try {
     await body(context);
@@ -515,6 +863,7 @@ for (const [name, body, options] of cases) {
     console.log(`FAIL ${name}: ${error.message}`);
   }
   await context.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
 }
 await browser.close();
 server.child.kill();

@@ -16,7 +16,7 @@ EM_JS(void, LogLine, (const char* text, std::size_t length), {
 
 EM_JS(void, StatusLine, (const char* text), {
     var status = document.getElementById('status');
-    if (status) status.textContent = UTF8ToString(text);
+    if (status) status.textContent = status.title = UTF8ToString(text);
 });
 } // namespace
 

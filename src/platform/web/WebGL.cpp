@@ -170,3 +170,7 @@ void glDeleteLists(GLuint list, GLsizei range) {
         Lists.erase(list + static_cast<GLuint>(k));
 }
 }
+
+// The emulation's shaders always interpolate colours, which is GL_SMOOTH, the one model the game
+// asks for; the emulation's own glShadeModel does nothing but print a note on the console.
+void WebShadeModel(GLenum) {}

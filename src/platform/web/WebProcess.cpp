@@ -1,26 +1,10 @@
-// The browser side of the clock and the process: the page's clock, the run's start and end, and
-// the page going away standing in for the end of the session.
+// The browser side of the clock and the process: the page's clock and the run's start and end.
 #include "platform/web/WebState.h"
 
 #include <emscripten.h>
 #include <string>
 
 namespace {
-// A hidden page may be discarded without another word, and a closed one is: the session may
-// end there, so the game is asked, as Windows asks before a logoff.
-EM_JS(void, WatchPageLeaving, (), {
-    if (Module.watchingLeave) return;
-    Module.watchingLeave = true;
-    function leaving() {
-        if (Module.keepStoredTable || !Module.running) return;
-        Module._WebSessionEnding();
-    }
-    document.addEventListener('visibilitychange', function() {
-        if (document.visibilityState === 'hidden') leaving();
-    });
-    window.addEventListener('pagehide', leaving);
-});
-
 EM_JS(void, EndOfRun, (int code), {
     Module.running = false;
     if (Module.onRunEnd) Module.onRunEnd(code);
@@ -37,10 +21,6 @@ std::int64_t NowNs() {
 }
 } // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void WebSessionEnding() {
-    SendToWindow(WmQueryEndSession, 0, 0);
-}
-
 std::int64_t SysCounterFrequency() { return 1000000000; }
 std::int64_t SysCounterNow() { return NowNs(); }
 bool SysReadCounter(std::int64_t& value) {
@@ -50,8 +30,10 @@ bool SysReadCounter(std::int64_t& value) {
 std::uint32_t SysTickCount() { return static_cast<std::uint32_t>(NowNs() / 1000000); }
 
 void SysProcessStart() {
+    // Every result is kept as it is recorded (SysKeepsEveryResult): a tab that closes has
+    // nothing left to save, so the page's leaving asks the game nothing.
     EM_ASM({ Module.running = true; });
-    WatchPageLeaving();
+    MakeFontMask();
 }
 
 int SysProcessEnd(int exitCode) {

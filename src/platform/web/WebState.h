@@ -33,5 +33,8 @@ void ConsoleWrite(const void* bytes, std::size_t size);
 // The one-line note under the canvas.
 void ShowStatus(const char* text);
 
+// Writes daFontMask.tga into the game's folder from daFont.tga, whose negative it is.
+void MakeFontMask();
+
 // The table's name in the game's folder.
 inline constexpr const char* TableFileName = "highScores.dat";

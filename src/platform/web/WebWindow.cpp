@@ -16,11 +16,14 @@ EGLDisplay Display = EGL_NO_DISPLAY;
 EGLSurface Surface = EGL_NO_SURFACE;
 EGLContext Context = EGL_NO_CONTEXT;
 
-// The page shows the canvas when a run starts and stops it when the run ends.
+// The page shows the canvas when a run starts and stops it when the run ends; the loading line
+// under it has done its work.
 EM_JS(bool, ClaimCanvas, (), {
     var canvas = document.getElementById('canvas');
     if (!canvas) return false;
     Module.canvas = canvas;
+    var status = document.getElementById('status');
+    if (status) status.textContent = '';
     return true;
 });
 
@@ -82,6 +85,10 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
     // Windows sends these from inside window creation, before the context exists; here GL
     // calls without a context fail outright, so they come once it is current.
     InstallEventHandlers();
+    EM_ASM({
+        Module.windowOpen = true;
+        if (Module.onWindowOpen) Module.onWindowOpen();
+    });
     SendToWindow(WmCreate, 0, 0);
     SendToWindow(WmSize, 0,
                  MakeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
@@ -111,5 +118,9 @@ void DestroyGameWindow(bool) {
 void SysSwapBuffers() {
     if (!GameWindow.Open) return;
     eglSwapBuffers(Display, Surface);
+    // The first frame's time from the navigation, for tools/bench --web.
+    static bool shown = false;
+    if (!shown) EM_ASM({ Module.firstFrameAt = performance.now(); });
+    shown = true;
     AwaitNextFrame();
 }
