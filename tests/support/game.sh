@@ -6,20 +6,31 @@
 
 game_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# The first visible window that `xdotool search` finds with the words $2..., on standard
-# output; fails, saying why on standard error, when process $1 ends first or the deadline passes
-# (the caller's wait_game then has its exit code).
-wait_window() {
-    local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) pid=$1 id
-    shift
+# Runs COMMAND... every tenth of a second until it succeeds, up to the deadline; fails, saying
+# why on standard error, when process PID ends first or the deadline passes (the caller's
+# wait_game then has its exit code). WHAT names what is waited for.
+wait_until() { # PID WHAT COMMAND...
+    local deadline=$((SECONDS + ${GAME_DEADLINE:-60})) pid=$1 what=$2
+    shift 2
     while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$pid" 2>/dev/null || { echo "process $pid ended before its window showed" >&2; return 1; }
+        "$@" && return 0
+        kill -0 "$pid" 2>/dev/null || { echo "process $pid ended before $what showed" >&2; return 1; }
         sleep 0.1
     done
-    echo "no window of process $pid within ${GAME_DEADLINE:-60} s" >&2
+    echo "no $what within ${GAME_DEADLINE:-60} s" >&2
     return 1
+}
+# The first visible window that `xdotool search` finds with the words $@, on standard output.
+visible_window() {
+    local id
+    id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)
+    [ -n "$id" ] && echo "$id"
+}
+# The first visible window found with the words $2... once process $1 has mapped it.
+wait_window() {
+    local pid=$1
+    shift
+    wait_until "$pid" "its window" visible_window "$@"
 }
 # The game's window once it is mapped.
 find_window() { wait_window "$1" --name '^OpenGL$'; }
@@ -61,16 +72,7 @@ wait_game() {
 # Succeeds when any pixel of the client rectangle W x H at (X, Y) is not black.
 lit() { [ "$(import -window "$window" -crop "$3x$4+$1+$2" -format '%[max]' info: 2>/dev/null)" != 0 ]; }
 # Waits for the condition $2, checked on what the game shows, up to the deadline; $1 names it.
-wait_for() {
-    local deadline=$((SECONDS + ${GAME_DEADLINE:-60}))
-    while [ $SECONDS -lt $deadline ]; do
-        "$2" && return 0
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "no $1 on the screen" >&2
-    return 1
-}
+wait_for() { wait_until "$game_pid" "$1 on the screen" "$2"; }
 # Holds a press at client pixel (X, Y) until the game shows what it leads to (the condition $1,
 # waited for), then lets go: a press counts while it is held, so none is lost however slowly the
 # frames come.

@@ -75,9 +75,6 @@ EM_JS(void, InstallTableStore, (), {
         write: function(bytes) {
             return run('readwrite', function(files) { files.put(new Uint8Array(bytes), Key); });
         },
-        // Resolves to the function that lets the lock go, or null when it did not come in time.
-        // Without navigator.locks (a page served over plain http elsewhere than this machine)
-        // there is nothing to wait for.
         // The Storage Access API's way to the game's own storage, on a player's click or after.
         askAccess: function() {
             return document.requestStorageAccess({ indexedDB: true, locks: true }).then(function(handle) {
@@ -85,7 +82,13 @@ EM_JS(void, InstallTableStore, (), {
                 opening = null;
             });
         },
-        lock: function(ms) {
+        // Resolves to the function that lets the lock go, or null when it did not come in time
+        // (another tab holds it for a save's few milliseconds; the wait is longer than the
+        // desktop's second, as a tab's save may have to wait for a busy browser). Without
+        // navigator.locks (a page served over plain http elsewhere than this machine) there is
+        // nothing to wait for.
+        lock: function() {
+            var ms = 5000;
             var locks = Module.storageAccess ? Module.storageAccess.locks : navigator.locks;
             if (!locks) return Promise.resolve(function() {});
             return new Promise(function(resolve) {
@@ -104,7 +107,7 @@ EM_JS(void, InstallTableStore, (), {
         },
         // Runs body under the lock (or without it when it did not come) and lets go after.
         locked: function(body) {
-            return store.lock(5000).then(function(release) {
+            return store.lock().then(function(release) {
                 return Promise.resolve().then(body).finally(function() { if (release) release(); });
             });
         },
@@ -162,11 +165,9 @@ EM_ASYNC_JS(int, PushTable, (const char* path), {
     }
 });
 
-// Takes the lock between tabs: 1 when held, 0 when it did not come in time. Another tab holds
-// it for a save's few milliseconds; the wait is longer than the desktop's second, as a tab's
-// save may have to wait for a busy browser.
+// Takes the lock between tabs: 1 when held, 0 when it did not come in time.
 EM_ASYNC_JS(int, TakeTableLock, (), {
-    var release = await Module.tableStore.lock(5000);
+    var release = await Module.tableStore.lock();
     if (!release) return 0;
     Module.releaseTable = release;
     return 1;

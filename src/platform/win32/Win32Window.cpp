@@ -65,11 +65,12 @@ template <typename Call> Call User32Call(const char* name) {
     return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
 }
 
-// The outer size of a window with that client area, for the frame as drawn at that DPI.
+// The outer size of a window whose client area is width x height at 96 DPI, scaled to dpi, for
+// the frame as drawn at that DPI.
 SIZE OuterSize(std::int32_t width, std::int32_t height, DWORD style, DWORD exStyle, UINT dpi) {
     static const auto adjustForDpi = User32Call<AdjustWindowRectExForDpiCall>(
         "AdjustWindowRectExForDpi");
-    RECT outer{0, 0, width, height};
+    RECT outer{0, 0, ScaleForDpi(width, dpi), ScaleForDpi(height, dpi)};
     if (adjustForDpi == nullptr || !adjustForDpi(&outer, style, FALSE, exStyle, dpi))
         AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     return {outer.right - outer.left, outer.bottom - outer.top};
@@ -159,8 +160,7 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
     // the scale, in the screen's own pixels (at 96 DPI, or where the system scales the window
     // for us, exactly the requested size). Full screen keeps it: its size is a display mode's.
     UINT dpi = fullScreen ? DefaultDpi : WindowDpi(nullptr);
-    std::int32_t clientWidth = ScaleForDpi(width, dpi), clientHeight = ScaleForDpi(height, dpi);
-    SIZE outer = OuterSize(clientWidth, clientHeight, style, exStyle, dpi);
+    SIZE outer = OuterSize(width, height, style, exStyle, dpi);
 
     WindowHandle = Win32Calls.CreateWindowExA(exStyle, ClassName, ClassName, style, 0, 0, outer.cx,
                                               outer.cy, nullptr, nullptr, instance, nullptr);
@@ -168,9 +168,7 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
     // The monitor the window opened on may be scaled otherwise than the screen as a whole.
     if (UINT opened = fullScreen ? dpi : WindowDpi(WindowHandle); opened != dpi) {
         dpi = opened;
-        clientWidth = ScaleForDpi(width, dpi);
-        clientHeight = ScaleForDpi(height, dpi);
-        outer = OuterSize(clientWidth, clientHeight, style, exStyle, dpi);
+        outer = OuterSize(width, height, style, exStyle, dpi);
         SetWindowPos(WindowHandle, nullptr, 0, 0, outer.cx, outer.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -195,11 +193,10 @@ bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
     SetFocus(WindowHandle);
     // A scaled window may not fit the screen, which then cuts it down: the scene takes the client
     // area it got. Unscaled, the requested size as always.
-    if (RECT client{}; dpi != DefaultDpi && GetClientRect(WindowHandle, &client)) {
-        clientWidth = client.right;
-        clientHeight = client.bottom;
-    }
-    ResizeScene(clientWidth, clientHeight);
+    RECT client{0, 0, width, height};
+    if (dpi != DefaultDpi && !GetClientRect(WindowHandle, &client))
+        client = {0, 0, ScaleForDpi(width, dpi), ScaleForDpi(height, dpi)};
+    ResizeScene(client.right, client.bottom);
     return true;
 }
 
