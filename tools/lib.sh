@@ -23,7 +23,9 @@ apt_update() {
     return 0
 }
 
-# Installs the Debian packages listed in $1 that are missing; without root it prints the one
+# Installs the Debian packages listed in $1 that are missing, without their Recommends: nothing
+# here runs them, and with them apt brings in hundreds of packages (a whole R among them). A
+# Recommend that something does need is named in its list. Without root it prints the one
 # apt-get line that is needed and stops. When apt cannot install them it prints one line naming
 # the list and the packages, then apt's own lines, and returns 1; the caller decides whether that
 # ends its run (under set -e it does) or another way is taken.
@@ -37,13 +39,13 @@ ensure_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing packages. Install them with:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
     echo "Installing: ${missing[*]}"
     apt_update
     log=$(mktemp "${TMPDIR:-/tmp}/quorvin-apt-XXXXXX")
-    if apt_get install -y -qq "${missing[@]}" >"$log" 2>&1; then
+    if apt_get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
         rm -f "$log"
         return 0
     fi
