@@ -103,10 +103,10 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 }
 
 // A finger is the left button: down where it lands, moving with it, up where it lifts. The
-// browser makes no mouse events of its own from it.
-// Only a finger that lands alone on the screen: a second one, a pinch or a palm, never clicks
-// nor moves the mouse. A finger always lifts, also off the canvas, where a mouse's release would
-// go unreported: the click never stays latched for a later screen.
+// browser makes no mouse events of its own from it. Only a finger that lands alone on the screen
+// counts: a second one, a pinch or a palm, never clicks nor moves the mouse. A finger always
+// lifts, also off the canvas, where a mouse's release would go unreported: its click never stays
+// latched for a later screen.
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     int landed = 0;
     for (int i = 0; i < e->numTouches; ++i)
@@ -265,6 +265,7 @@ void InstallEventHandlers() {
 void RemoveEventHandlers() {
     Listen(false);
     Strokes.clear();
+    StartDone = true;
     SysInputFor(SysInputUse::Menus);
     // What was queued for the window goes with it; a quit message stays.
     std::deque<SysMessage> kept;
