@@ -105,6 +105,8 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
     SendToWindow(WmSize, 0,
                  MakeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
     ResizeScene(width, height);
+    // The font and the table come next: another task.
+    YieldToPage();
     return true;
 }
 
