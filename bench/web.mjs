@@ -12,6 +12,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 const root = fileURLToPath(new URL('..', import.meta.url));
 const require = createRequire(`${root}/tests/web/package.json`);
 const { chromium } = require('playwright-core');
+const { lighthouseScores } = await import(new URL('../tests/web/lighthouse.mjs', import.meta.url));
 const [pageFolder = `${root}/build-web`, roundsArg = '3', secondsArg = '3'] = process.argv.slice(2);
 const rounds = Number(roundsArg), seconds = Number(secondsArg);
 
@@ -117,6 +118,8 @@ for (let round = 0; round < rounds; ++round) {
     await context.close();
   }
 }
+// Lighthouse, three runs as a phone and three as a desktop, before the screens: its own browser.
+const lighthouse = await lighthouseScores(server.url, 3);
 const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
 await page.goto(server.url);
 await page.waitForFunction(() => Module.running === true);
@@ -157,6 +160,15 @@ console.log('| Page | Bytes downloaded | From the navigation to the first frame 
 console.log('|---|---|---|');
 for (const [name, key] of [['an empty page', 'empty'], ['the game, first visit', 'game'], ['the game, next start (from the service worker\'s cache)', 'gameAgain']])
   console.log(`| ${name} | ${median(visits[key].map((v) => v.bytes))} | ${median(visits[key].map((v) => v.ms)).toFixed(0)} |`);
+console.log('');
+console.log('Lighthouse 12.2.3 on the same page from the same server (uncompressed), medians of three runs each; the phone is Lighthouse\'s default (slow 4G, a processor four times slower, both simulated):');
+console.log('');
+console.log('| Run as | Performance | Accessibility | Best practices | SEO | Total blocking time, ms | Largest contentful paint, ms | First contentful paint, ms | Speed index, ms | Performance in each run |');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
+for (const form of ['phone', 'desktop']) {
+  const m = lighthouse[form];
+  console.log(`| a ${form} | ${m.performance} | ${m.accessibility} | ${m['best-practices']} | ${m.seo} | ${m.TBT} | ${m.LCP} | ${m.FCP} | ${m.SI} | ${lighthouse.runs[form].map((r) => r.performance).join(', ')} |`);
+}
 console.log('');
 console.log('| Screen | Frames a second | Time between frames, median / p99 ms | The game\'s work in a frame, median / p99 ms |');
 console.log('|---|---|---|---|');

@@ -41,6 +41,9 @@ bool RunGame() {
         } else {
             // A frame only when every waiting message has been handled.
             UpdateGame();
+            SysInputFor(GameState == StateEnterName            ? SysInputUse::Name
+                        : GameState == StatePlaying && !Paused ? SysInputUse::Game
+                                                               : SysInputUse::Menus);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             RenderGame();
             SysSwapBuffers();

@@ -97,6 +97,16 @@ void DestroyGameWindow(bool fullScreen);
 // Called by the frame loop after each frame: presents the back buffer.
 void SysSwapBuffers();
 
+// What the player's input serves in the frame just updated, told by the frame loop after each
+// update. The browser on a touch screen shows a Pause button of its own while a game runs and
+// opens the soft keyboard while a name is typed; the desktop systems have nothing to show.
+enum class SysInputUse { Menus, Game, Name };
+#if defined(__EMSCRIPTEN__)
+void SysInputFor(SysInputUse use);
+#else
+inline void SysInputFor(SysInputUse) {}
+#endif
+
 // ---- Message queue ---------------------------------------------------------------------------
 
 // Called by the frame loop: takes the next waiting message, removing it; never waits.

@@ -2,12 +2,13 @@
 // drives the page as a player does and waits for what the canvas shows, with one generous
 // deadline. Closes with "web: N passed, N failed".
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
-import { chromium } from 'playwright-core';
+import { chromium, devices } from 'playwright-core';
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
+import { Categories, lighthouseScores } from './lighthouse.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const pageFolder = process.argv[2] ?? `${root}/build-web`;
@@ -69,10 +70,21 @@ function findCrate(shot) {
 async function shoot(page) {
   const shot = decodePng(await page.locator('#canvas').screenshot());
   if (!page.scaled || (shot.width === 800 && shot.height === 600)) return shot;
-  // A canvas shown smaller, read back at the virtual screen's 800x600, pixel for pixel.
+  // A canvas shown at another size, read back at the virtual screen's 800x600: each pixel the
+  // brightest of those it covers, so that a line one device pixel wide is still seen.
+  const span = (v, size, virtual) => [Math.floor(v * size / virtual), Math.max(Math.floor(v * size / virtual) + 1, Math.floor((v + 1) * size / virtual))];
   return {
     width: 800, height: 600,
-    at: (x, y) => shot.at(Math.floor(x * shot.width / 800), Math.floor(y * shot.height / 600)),
+    at: (x, y) => {
+      const [x0, x1] = span(x, shot.width, 800), [y0, y1] = span(y, shot.height, 600);
+      let best = shot.at(x0, y0);
+      for (let j = y0; j < y1; ++j)
+        for (let i = x0; i < x1; ++i) {
+          const p = shot.at(i, j);
+          if (p[0] + p[1] + p[2] > best[0] + best[1] + best[2]) best = p;
+        }
+      return best;
+    },
   };
 }
 
@@ -152,15 +164,42 @@ async function newGame(page) {
   await waitFor(page, screens.playing, 'a game with its crate');
 }
 
-async function open(context, url = server.url) {
+// scaled: the canvas read back at 800x600 whatever its size (a phone's).
+async function open(context, url = server.url, scaled = false) {
   const page = await context.newPage();
   page.lines = [];
   page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: e.message }));
+  page.scaled = scaled;
   await page.goto(url);
   await waitFor(page, screens.menu, 'the main menu');
   return page;
 }
+
+// A finger: touches as Chromium takes them from a touch screen, at the page's pixels; each step a
+// list of the fingers on the screen after it ([id, x, y]), the last one empty.
+async function fingers(page, ...steps) {
+  const cdp = page.cdp ??= await page.context().newCDPSession(page);
+  let down = [];
+  for (const step of steps) {
+    const type = step.length > down.length ? 'touchStart' : step.length < down.length ? 'touchEnd' : 'touchMove';
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: step.map(([id, x, y]) => ({ id, x, y })) });
+    down = step;
+  }
+  await settle(page);
+}
+
+async function tap(page, b) {
+  const [vx, vy] = Array.isArray(b) ? b : centre(b);
+  await page.touchscreen.tap(...await toPage(page, vx, vy));
+  await settle(page);
+}
+
+// Where an element of the page is, and whether a finger can hit it.
+const boxOf = (page, selector) => page.evaluate((selector) => {
+  const r = document.querySelector(selector).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+}, selector);
 
 // The table as the browser keeps it for the page (IndexedDB), read apart from the game's code.
 function idb({ mode, bytes }) {
@@ -801,11 +840,121 @@ const cases = [
   }, { deviceScaleFactor: 2 }],
 
   ['a tap on New Game is a click', async (context) => {
-    const page = await open(context);
+    const page = await open(context, server.url, true);
     const [x, y] = await toPage(page, ...centre(NewGame));
     await page.touchscreen.tap(x, y);
     await waitFor(page, screens.playing, 'a game started by a tap');
   }, { hasTouch: true }],
+
+  // A phone as Chromium emulates it: touch alone, the soft keyboard's text by insertText.
+  ['on a phone by taps alone: the page made for fingers, a name from the soft keyboard, Pause, the result kept', async (context) => {
+    const page = await open(context, server.url, true);
+    const style = await page.evaluate(() => {
+      const s = (e) => getComputedStyle(document.querySelector(e));
+      const menu = new Event('contextmenu', { cancelable: true, bubbles: true });
+      document.getElementById('bar').dispatchEvent(menu);
+      return { touch: document.documentElement.classList.contains('touch'), select: s('#canvas').userSelect + s('#bar').userSelect,
+        zoom: s('#bar').touchAction, menu: menu.defaultPrevented, pause: document.getElementById('pause').hidden };
+    });
+    expect(style.touch && style.select === 'nonenone' && style.zoom === 'manipulation' && style.menu && style.pause,
+      `the page for fingers: ${JSON.stringify(style)}`);
+    for (const id of ['#fullscreen', '#download-table', '#load-table-label']) {
+      const b = await boxOf(page, id);
+      expect(b.width >= 44 && b.height >= 44, `${id} is ${b.width}x${b.height}`);
+    }
+    await storeTable(page, lowTable());
+    // A second finger on New Game, the first on an empty place: no game, no mouse over it.
+    const [ex, ey] = await toPage(page, 700, 300), [nx, ny] = await toPage(page, ...centre(NewGame));
+    await fingers(page, [[0, ex, ey]], [[0, ex, ey], [1, nx, ny]], [[0, ex, ey]], []);
+    await settle(page);
+    const shot = await shoot(page);
+    expect(screens.menu(shot) && !outlined(shot, NewGame, green), 'the second finger clicked or moved the mouse');
+    // The name button pressed, the finger slid off the canvas and lifted below it.
+    await tap(page, Options);
+    await waitFor(page, screens.options, 'the options screen');
+    const [fx, fy] = await toPage(page, ...centre(NameField)), below = (await boxOf(page, '#canvas')).bottom + 20;
+    await fingers(page, [[0, fx, fy]], [[0, fx, below]], []);
+    await waitForPage(page, () => document.activeElement.id === 'name', 'the name field with the keyboard');
+    const field = await page.evaluate(() => ['autocapitalize', 'autocorrect', 'spellcheck', 'enterkeyhint']
+      .map((a) => document.getElementById('name').getAttribute(a)).join());
+    expect(field === 'off,off,false,done', `the field: ${field}`);
+    await page.keyboard.insertText('Ab');
+    await page.keyboard.insertText('\u{1F600}');
+    // An input method's key (229) and its text; a key of a hardware keyboard.
+    await page.evaluate(() => document.getElementById('name').dispatchEvent(
+      new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', keyCode: 229, bubbles: true })));
+    await page.keyboard.insertText('c');
+    await page.keyboard.press('d');
+    // The field loses the focus: the line says how to go on, and a tap on the canvas does.
+    await page.evaluate(() => document.getElementById('name').blur());
+    expect(/^Tap the game/.test(await page.textContent('#status')), 'no word on the lost keyboard');
+    await tap(page, [400, 300]);
+    await waitForPage(page, () => document.activeElement.id === 'name' && document.getElementById('status').textContent === '',
+      'the keyboard back after a tap');
+    // A word replaced by the keyboard's correction, then a paste longer than the name.
+    await page.evaluate(() => document.getElementById('name').setSelectionRange(0, 4));
+    await page.keyboard.insertText('Abd');
+    await page.keyboard.insertText(' 7!xyzpqrstu');
+    await page.keyboard.press('Enter');
+    await waitFor(page, screens.options, 'the options screen after Enter');
+    expect(await page.evaluate(() => document.activeElement.id !== 'name'), 'the keyboard stays open after the name');
+    await tap(page, OptionsBack);
+    await waitFor(page, screens.menu, 'the main menu');
+    await tap(page, NewGame);
+    await waitFor(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
+    const pause = await boxOf(page, '#pause');
+    expect(pause.width >= 44 && pause.height >= 44, `Pause is ${pause.width}x${pause.height}`);
+    await page.locator('#pause').tap();
+    await waitFor(page, screens.paused, 'the pause menu from the Pause button');
+    expect(await page.isHidden('#pause'), 'Pause shown in the pause menu');
+    await tap(page, Resume);
+    await waitFor(page, screens.playing, 'the game again');
+    // Turned on its side while the game runs: paused. (A height whose canvas has whole device
+    // pixels: its lines are read back unblurred.)
+    await page.setViewportSize({ width: 839, height: 408 });
+    await waitFor(page, screens.paused, 'the game paused by the turn');
+    await tap(page, QuitToMenu);
+    await waitFor(page, screens.menu, 'the main menu after Quit To Menu');
+    const table = await storedTable(page);
+    expect(nameOf(table, 0) === 'Abd 71xyzp' && pointsOf(table, 0) === 0, `the table's first: ${nameOf(table, 0)}`);
+  }, devices['Pixel 7']],
+
+  // The whole canvas and the buttons on the screen, 4:3, near the largest 4:3 that fits.
+  ...['Pixel 7', 'Pixel 7 landscape', 'Galaxy S9+ landscape', 'Galaxy Tab S4'].map((device) => [
+    `${device} (${devices[device].viewport.width}x${devices[device].viewport.height}): canvas and buttons on the screen, 4:3, nothing sideways, Pause at hand`,
+    async (context) => {
+      // The page's own signs, not the canvas's pixels, which a screen's odd scale blurs.
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForPage(page, () => Module.firstFrameAt !== undefined, 'the first frame');
+      await tap(page, NewGame);
+      await waitForPage(page, () => !document.getElementById('pause').hidden, 'Pause with the game running');
+      const pause = await boxOf(page, '#pause');
+      await page.locator('#pause').tap();
+      await waitForPage(page, () => document.getElementById('pause').hidden, 'Pause gone with the game paused');
+      const fit = await page.evaluate(() => {
+        const e = document.scrollingElement, boxes = [...document.querySelectorAll('#canvas, #bar button:not([hidden]), #load-table-label')]
+          .map((b) => b.getBoundingClientRect());
+        return { c: boxes[0].toJSON(), inside: boxes.every((r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5),
+          w: innerWidth, h: innerHeight, sideways: e.scrollWidth - e.clientWidth };
+      });
+      const largest = Math.min(fit.w, fit.h * 4 / 3) ** 2 * 3 / 4;
+      expect(fit.inside && fit.sideways <= 0 && Math.abs(fit.c.width * 3 - fit.c.height * 4) < 4 &&
+        fit.c.width * fit.c.height >= 0.85 * largest, `the page: ${JSON.stringify(fit)}`);
+      expect(pause.width >= 44 && pause.height >= 44 && pause.bottom <= fit.h, `Pause: ${JSON.stringify(pause)}`);
+    }, devices[device]]),
+
+  // Lighthouse's own scores for the page served plainly (uncompressed), as a phone (its
+  // default) and as a desktop: each category at least 90 in the median of three runs.
+  ['Lighthouse: performance, accessibility, best practices and SEO at least 90, phone and desktop', async () => {
+    const scores = await lighthouseScores(server.url, 3);
+    const low = [];
+    for (const form of ['phone', 'desktop']) {
+      console.log(`  Lighthouse, ${form}: ${Object.entries(scores[form]).map(([k, v]) => `${k} ${v}`).join(', ')}`);
+      low.push(...Categories.filter((c) => scores[form][c] < 90).map((c) => `${form} ${c} ${scores[form][c]}`));
+    }
+    expect(low.length === 0, `below 90: ${low.join(', ')}`);
+  }],
 ];
 
 // ---- Running them -------------------------------------------------------------------------------

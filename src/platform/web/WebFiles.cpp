@@ -113,17 +113,20 @@ EM_JS(void, InstallTableStore, (), {
         },
         // The table an earlier build kept in localStorage becomes the stored one, unless the
         // store has one already; either way the old copy goes.
+        // The first look into localStorage waits for the browser to load it: a task of its own.
         takeOver: function() {
-            var old = null;
-            try { old = localStorage.getItem(OldKey); } catch (e) { return Promise.resolve(); }
-            if (old === null) return Promise.resolve();
-            return store.locked(function() {
-                return store.read().then(function(current) {
-                    if (current !== null) return;
-                    var text = atob(old), bytes = new Uint8Array(text.length);
-                    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-                    return store.write(bytes);
-                }).then(function() { localStorage.removeItem(OldKey); });
+            return new Promise(function(resolve) { setTimeout(resolve, 0); }).then(function() {
+                var old = null;
+                try { old = localStorage.getItem(OldKey); } catch (e) { return; }
+                if (old === null) return;
+                return store.locked(function() {
+                    return store.read().then(function(current) {
+                        if (current !== null) return;
+                        var text = atob(old), bytes = new Uint8Array(text.length);
+                        for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+                        return store.write(bytes);
+                    }).then(function() { localStorage.removeItem(OldKey); });
+                });
             });
         }
     };

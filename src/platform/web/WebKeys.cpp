@@ -29,6 +29,17 @@ constexpr KeyPair Named[] = {
 };
 // With Num Lock off the keypad's digits are the keys printed under them.
 constexpr std::uint32_t KeypadUnlocked[10] = {45, 35, 40, 34, 37, 12, 39, 36, 38, 33};
+// The US layout's symbols: unshifted, then shifted, on the same key.
+constexpr struct {
+    char Plain, Shifted;
+    std::uint32_t VirtualKey;
+} Symbols[] = {
+    {'0', ')', 48}, {'1', '!', 49}, {'2', '@', 50}, {'3', '#', 51}, {'4', '$', 52},
+    {'5', '%', 53}, {'6', '^', 54}, {'7', '&', 55}, {'8', '*', 56}, {'9', '(', 57},
+    {';', ':', 186}, {'=', '+', 187}, {',', '<', 188}, {'-', '_', 189}, {'.', '>', 190},
+    {'/', '?', 191}, {'`', '~', 192}, {'[', '{', 219}, {'\\', '|', 220}, {']', '}', 221},
+    {'\'', '"', 222},
+};
 // clang-format on
 
 bool StartsWith(const char* text, const char* prefix, std::size_t& rest) {
@@ -44,6 +55,8 @@ bool IsDigit(char c) {
 } // namespace
 
 std::uint32_t KeyToVirtualKey(const char* code, const char* key) {
+    // A soft keyboard's keys may come without a code: its Enter and Backspace are told by name.
+    if (code[0] == 0) code = key;
     std::size_t at = 0;
     if (StartsWith(code, "Key", at) && code[at] >= 'A' && code[at] <= 'Z' && code[at + 1] == 0)
         return static_cast<std::uint32_t>(code[at]);
@@ -66,4 +79,21 @@ std::uint32_t KeyToVirtualKey(const char* code, const char* key) {
     for (const KeyPair& pair : Named)
         if (std::strcmp(pair.Code, code) == 0) return pair.VirtualKey;
     return 0;
+}
+
+bool CharacterToKey(std::uint32_t character, std::uint32_t& virtualKey, bool& shift) {
+    shift = character >= 'A' && character <= 'Z';
+    if (character == ' ' || shift || (character >= 'a' && character <= 'z')) {
+        virtualKey = character == ' ' || shift ? character : character - 'a' + 'A';
+        return true;
+    }
+    for (const auto& symbol : Symbols) {
+        if (character != static_cast<unsigned char>(symbol.Plain) &&
+            character != static_cast<unsigned char>(symbol.Shifted))
+            continue;
+        virtualKey = symbol.VirtualKey;
+        shift = character == static_cast<unsigned char>(symbol.Shifted);
+        return true;
+    }
+    return false;
 }

@@ -33,6 +33,8 @@ void SysProcessStart() {
     // Every result is kept as it is recorded (SysKeepsEveryResult): a tab that closes has
     // nothing left to save, so the page's leaving asks the game nothing.
     EM_ASM({ Module.running = true; });
+    // The code's own start (its memory, its files) and the game's are tasks apart.
+    YieldToPage();
     MakeFontMask();
 }
 

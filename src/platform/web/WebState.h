@@ -8,6 +8,7 @@ struct WebWindowRecord {
     SysWndProc Proc = nullptr;
     int ClientWidth = 0;      // the drawing buffer's size last reported with WmSize
     int ClientHeight = 0;
+    unsigned Frames = 0;      // frames shown: a key typed on the page waits for the next
 };
 
 extern WebWindowRecord GameWindow;
@@ -27,6 +28,10 @@ void RemoveEventHandlers();
 // Gives the canvas a drawing buffer of the size it is shown at, in device pixels; true when
 // that changed the size. width and height are the new size.
 bool FitDrawingBuffer(int& width, int& height);
+
+// Lets the page run before the start goes on: each step of a start is a task of its own, and a
+// phone's page answers a tap meanwhile.
+void YieldToPage();
 
 // Appends bytes written to standard output; each whole line goes to the browser's console.
 void ConsoleWrite(const void* bytes, std::size_t size);

@@ -33,12 +33,21 @@ EM_ASYNC_JS(void, AwaitNextFrame, (), {
     await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
 
+// A macrotask of its own, not a frame: the start does not wait for the display.
+EM_ASYNC_JS(void, AwaitTurn, (), {
+    await new Promise(function(resolve) { setTimeout(resolve, 0); });
+});
+
 bool Fail(const char* line) {
     DestroyGameWindow(false);
     ConsoleLine(line);
     return false;
 }
 } // namespace
+
+void YieldToPage() {
+    AwaitTurn();
+}
 
 LResult SendToWindow(std::uint32_t message, WParam wParam, LParam lParam) {
     if (!GameWindow.Open || GameWindow.Proc == nullptr) return 0;
@@ -53,6 +62,8 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
         ConsoleLine("Error: Failed to create window!");
         return false;
     }
+    // Making the WebGL context is the start's longest step: a task of its own.
+    YieldToPage();
     GameWindow.Open = true;
     GameWindow.Proc = windowProc;
     int width = 0, height = 0;
@@ -82,6 +93,7 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
     if (!eglMakeCurrent(Display, Surface, Surface, Context))
         return Fail("Error: Failed to activate OpenGL rendering context");
 
+    YieldToPage();
     // Windows sends these from inside window creation, before the context exists; here GL
     // calls without a context fail outright, so they come once it is current.
     InstallEventHandlers();
@@ -93,6 +105,8 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
     SendToWindow(WmSize, 0,
                  MakeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
     ResizeScene(width, height);
+    // The font and the table come next: another task.
+    YieldToPage();
     return true;
 }
 
@@ -118,6 +132,7 @@ void DestroyGameWindow(bool) {
 void SysSwapBuffers() {
     if (!GameWindow.Open) return;
     eglSwapBuffers(Display, Surface);
+    ++GameWindow.Frames;
     // The first frame's time from the navigation, for tools/bench --web.
     static bool shown = false;
     if (!shown) EM_ASM({ Module.firstFrameAt = performance.now(); });
