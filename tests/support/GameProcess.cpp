@@ -124,7 +124,7 @@ std::string PrivateDisplay::Run(const std::string& command) const {
 
 GameProcess::GameProcess(const PrivateDisplay& display, const std::string& dir,
                          const std::string& asUser, long long fileSizeLimit)
-    : display_(display) {
+    : display_(&display) {
     // Behind a runner the player is whoever it makes us: the Wine prefix is root's, and
     // tests/wine/run's runner drops root's power over file modes instead.
     bool runner = !Environment("QUORVIN_GAME_RUNNER", "").empty();
@@ -160,7 +160,7 @@ bool GameProcess::Running() {
 testing::AssertionResult GameProcess::WaitForWindow(int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline && Running()) {
-        std::string found = display_.Run("xdotool search --onlyvisible --name '^OpenGL$'");
+        std::string found = display_->Run("xdotool search --onlyvisible --name '^OpenGL$'");
         if (!found.empty()) {
             window_ = found.substr(0, found.find('\n'));
             Resized();
@@ -172,7 +172,7 @@ testing::AssertionResult GameProcess::WaitForWindow(int seconds) {
     if (Running())
         return testing::AssertionFailure()
                << (window_.empty() ? "no window" : "a window but no first screen") << " within "
-               << seconds << " s on display " << display_.Name();
+               << seconds << " s on display " << display_->Name();
     return testing::AssertionFailure()
            << "the game ended with exit code " << result_.ExitCode << " before its window showed"
            << "; its standard error: \"" << result_.Err << "\"; its standard output: \""
@@ -188,17 +188,17 @@ std::string GameProcess::ClientPixel(int vx, int vy) const {
 
 void GameProcess::MoveTo(int vx, int vy) {
     // Events reach the game in order, so the next press finds the pointer here.
-    display_.Run("xdotool " + ClientPixel(vx, vy));
+    display_->Run("xdotool " + ClientPixel(vx, vy));
 }
 
 bool GameProcess::PressUntilShown(const std::string& what) {
     // Its exit status comes back as the output's one line.
-    return display_.Run(QUORVIN_SOURCE_DIR "/tests/support/press-until-shown " + window_ + " " +
+    return display_->Run(QUORVIN_SOURCE_DIR "/tests/support/press-until-shown " + window_ + " " +
                         what + "; echo $?") == "0\n";
 }
 
 void GameProcess::Tap(int vx, int vy) {
-    display_.Run("xdotool " + ClientPixel(vx, vy) + " click 1");
+    display_->Run("xdotool " + ClientPixel(vx, vy) + " click 1");
 }
 
 bool GameProcess::WaitUntil(const std::function<bool()>& shown, int seconds) {
@@ -238,7 +238,7 @@ bool GameProcess::Steps(const std::vector<std::string>& steps) {
 bool GameProcess::Click(int vx, int vy) { return Steps({ClickStep(vx, vy)}); }
 
 void GameProcess::Resized() {
-    std::string geometry = display_.Run("xdotool getwindowgeometry --shell " + window_);
+    std::string geometry = display_->Run("xdotool getwindowgeometry --shell " + window_);
     std::size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
     if (w != std::string::npos) width_ = std::atoi(geometry.c_str() + w + 6);
     if (h != std::string::npos) height_ = std::atoi(geometry.c_str() + h + 7);
@@ -259,15 +259,15 @@ bool GameProcess::Key(const std::string& keys) {
 bool GameProcess::PauseGame() { return Steps({PauseStep()}); }
 
 void GameProcess::Close() {
-    display_.Run(QUORVIN_SOURCE_DIR "/tools/close-window " + window_);
+    display_->Run(QUORVIN_SOURCE_DIR "/tools/close-window " + window_);
 }
 
 void GameProcess::DestroyWindow() {
-    display_.Run(QUORVIN_SOURCE_DIR "/tools/close-window --destroy " + window_);
+    display_->Run(QUORVIN_SOURCE_DIR "/tools/close-window --destroy " + window_);
 }
 
 Screenshot GameProcess::Shoot() const {
-    std::string ppm = display_.Run("import -window " + window_ + " -depth 8 ppm:-");
+    std::string ppm = display_->Run("import -window " + window_ + " -depth 8 ppm:-");
     Screenshot shot;
     int maxValue = 0, consumed = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &shot.Width, &shot.Height, &maxValue,

@@ -38,6 +38,33 @@ private:
     int pid_ = -1;
 };
 
+// A headless Wayland compositor of its own for the Wayland rows: sway, run as an unprivileged
+// user (it refuses root) with XWayland off, its first output at scale 2 and a second one made
+// at scale 1 on request, a pointer and keyboard from tests/helpers/WaylandInput; or weston,
+// which draws no decorations. The game and the tools connect to its socket as root.
+class PrivateCompositor {
+public:
+    enum Kind { Sway, Weston };
+    explicit PrivateCompositor(Kind kind = Sway);
+    ~PrivateCompositor();
+    PrivateCompositor(const PrivateCompositor&) = delete;
+    PrivateCompositor& operator=(const PrivateCompositor&) = delete;
+    // The socket's path, as WAYLAND_DISPLAY names it.
+    const std::string& Socket() const { return socket_; }
+    // Runs a shell command with WAYLAND_DISPLAY and SWAYSOCK set; its standard output.
+    std::string Run(const std::string& command) const;
+    // One line to the input helper (see WaylandInput.cpp); true once the compositor has it.
+    bool Input(const std::string& command) const;
+    // Kills the compositor at once, as a crash would; its clients' connections break.
+    void Kill();
+    Kind Which() const { return kind_; }
+
+private:
+    Kind kind_;
+    std::string dir_, socket_, ipc_;
+    int pid_ = -1, inputPid_ = -1, inputIn_ = -1, inputOut_ = -1;
+};
+
 // An RGB picture of the whole display.
 struct Screenshot {
     int Width = 0, Height = 0;
@@ -60,6 +87,9 @@ public:
     // or more caps the size of every file the game writes (RLIMIT_FSIZE: a full disk).
     GameProcess(const PrivateDisplay& display, const std::string& dir,
                 const std::string& asUser = "", long long fileSizeLimit = -1);
+    // The same game on a Wayland compositor, with no X display to fall back on. Its window is
+    // found by its app id; steps, keys and clicks go through the compositor's own tools.
+    GameProcess(const PrivateCompositor& compositor, const std::string& dir);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -105,7 +135,14 @@ public:
     void Resized();
 
 private:
-    const PrivateDisplay& display_;
+    const PrivateDisplay* display_ = nullptr;
+    const PrivateCompositor* compositor_ = nullptr;
+    // The window's place in the compositor's layout, in its units.
+    int left_ = 0, top_ = 0, logicalWidth_ = 800, logicalHeight_ = 600;
+    // The Wayland steps: a press held until the screen changes (and lights rectangle lit of the
+    // virtual screen, when given), then let go.
+    bool WaylandStep(const std::string& step);
+    bool WaylandPress(const std::string& down, const std::string& up, const int* lit = nullptr);
     int pid_ = -1;
     int out_ = -1, err_ = -1;
     std::string window_;

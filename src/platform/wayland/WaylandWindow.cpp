@@ -143,26 +143,34 @@ int ChannelBits(std::int32_t bitsPerPixel) {
     return 1;
 }
 
-// A config for a window of desktop GL with at least these colour bits and no alpha: a buffer
-// with alpha would let the desktop show through where the game clears to half alpha.
+// A config for a window of desktop GL with these colour bits and no alpha: a buffer with alpha
+// would let the desktop show through where the game clears to half alpha. EGL lists the deepest
+// configs first (10 bits a channel), which not every compositor shows right; the exact match
+// comes first, then any without alpha, then the deepest.
 bool ChooseConfig(EGLDisplay display, int channelBits, EGLConfig& chosen) {
-    const EGLint request[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                              EGL_RED_SIZE,     channelBits,    EGL_GREEN_SIZE,      channelBits,
-                              EGL_BLUE_SIZE,    channelBits,    EGL_DEPTH_SIZE,      16,
+    const EGLint request[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_BIT,   EGL_RED_SIZE,   channelBits,
+                              EGL_GREEN_SIZE,   channelBits,    EGL_BLUE_SIZE,
+                              channelBits,      EGL_DEPTH_SIZE, 16,
                               EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, request, configs, 64, &count) || count < 1) return false;
-    chosen = configs[0];
+    int best = -1, bestRank = 3;
     for (EGLint i = 0; i < count; ++i) {
-        EGLint alpha = 0;
+        EGLint red = 0, green = 0, blue = 0, alpha = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
         eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
-        if (alpha == 0) {
-            chosen = configs[i];
-            return true;
+        bool exact = red == channelBits && green == channelBits && blue == channelBits;
+        int rank = alpha != 0 ? 2 : exact ? 0 : 1;
+        if (rank < bestRank) {
+            best = i;
+            bestRank = rank;
         }
     }
-    // Only configs with alpha: the surface is then marked opaque.
+    chosen = configs[best];
     return true;
 }
 
