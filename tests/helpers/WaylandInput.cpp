@@ -65,6 +65,9 @@ std::uint32_t Now() {
     return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
+// The keyboard's state: the compositor takes a virtual keyboard's modifiers from its client.
+xkb_state* State = nullptr;
+
 // The US keymap as text in a file, as the protocol hands it over.
 bool SendKeymap(wl_proxy* keyboard) {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -81,6 +84,7 @@ bool SendKeymap(wl_proxy* keyboard) {
                          static_cast<std::uint32_t>(size));
     if (fd >= 0) close(fd);
     std::free(text);
+    State = xkb_state_new(keymap);
     xkb_keymap_unref(keymap);
     xkb_context_unref(context);
     return written;
@@ -124,7 +128,13 @@ int main() {
                              std::strcmp(state, "down") == 0 ? 1u : 0u);
             wl_proxy_marshal(pointer, 4);
         } else if (std::sscanf(line, "key %7s %u", state, &code) == 2) {
-            wl_proxy_marshal(keyboard, 1, Now(), code, std::strcmp(state, "down") == 0 ? 1u : 0u);
+            bool down = std::strcmp(state, "down") == 0;
+            wl_proxy_marshal(keyboard, 1, Now(), code, down ? 1u : 0u);
+            xkb_state_update_key(State, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+            wl_proxy_marshal(keyboard, 2, xkb_state_serialize_mods(State, XKB_STATE_MODS_DEPRESSED),
+                             xkb_state_serialize_mods(State, XKB_STATE_MODS_LATCHED),
+                             xkb_state_serialize_mods(State, XKB_STATE_MODS_LOCKED),
+                             xkb_state_serialize_layout(State, XKB_STATE_LAYOUT_EFFECTIVE));
         } else {
             std::printf("unknown: %s", line);
             std::fflush(stdout);

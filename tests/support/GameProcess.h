@@ -22,7 +22,7 @@
 
 // An Xvfb of its own, so end-to-end tests can run side by side.
 class PrivateDisplay {
-public:
+  public:
     PrivateDisplay(int width = 1024, int height = 768);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
@@ -33,7 +33,7 @@ public:
     // Kills the server at once, as a crash would; its clients' connections break.
     void Kill();
 
-private:
+  private:
     std::string name_;
     int pid_ = -1;
 };
@@ -43,7 +43,7 @@ private:
 // at scale 1 on request, a pointer and keyboard from tests/helpers/WaylandInput; or weston,
 // which draws no decorations. The game and the tools connect to its socket as root.
 class PrivateCompositor {
-public:
+  public:
     enum Kind { Sway, Weston };
     explicit PrivateCompositor(Kind kind = Sway);
     ~PrivateCompositor();
@@ -59,7 +59,7 @@ public:
     void Kill();
     Kind Which() const { return kind_; }
 
-private:
+  private:
     Kind kind_;
     std::string dir_, socket_, ipc_;
     int pid_ = -1, inputPid_ = -1, inputIn_ = -1, inputOut_ = -1;
@@ -82,7 +82,7 @@ bool WindowsBuild();
 std::string ReportPattern();
 
 class GameProcess {
-public:
+  public:
     // Starts the game in dir on the display; asUser drops to that user; a fileSizeLimit of 0
     // or more caps the size of every file the game writes (RLIMIT_FSIZE: a full disk).
     GameProcess(const PrivateDisplay& display, const std::string& dir,
@@ -134,15 +134,20 @@ public:
     // Reads the window's client size again after it has changed.
     void Resized();
 
-private:
+  private:
     const PrivateDisplay* display_ = nullptr;
     const PrivateCompositor* compositor_ = nullptr;
     // The window's place in the compositor's layout, in its units.
     int left_ = 0, top_ = 0, logicalWidth_ = 800, logicalHeight_ = 600;
+    int layoutWidth_ = 800, layoutHeight_ = 600;
+    int scale_ = 1; // the scale of the output the window shows on
     // The Wayland steps: a press held until the screen changes (and lights rectangle lit of the
     // virtual screen, when given), then let go.
     bool WaylandStep(const std::string& step);
-    bool WaylandPress(const std::string& down, const std::string& up, const int* lit = nullptr);
+    bool WaylandPress(const std::vector<std::string>& down, const std::vector<std::string>& up,
+                      const int* lit = nullptr);
+    // The helper's line that moves the pointer to a point of the virtual screen.
+    std::string WaylandMove(int vx, int vy) const;
     int pid_ = -1;
     int out_ = -1, err_ = -1;
     std::string window_;

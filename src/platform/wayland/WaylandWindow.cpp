@@ -148,10 +148,9 @@ int ChannelBits(std::int32_t bitsPerPixel) {
 // configs first (10 bits a channel), which not every compositor shows right; the exact match
 // comes first, then any without alpha, then the deepest.
 bool ChooseConfig(EGLDisplay display, int channelBits, EGLConfig& chosen) {
-    const EGLint request[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                              EGL_OPENGL_BIT,   EGL_RED_SIZE,   channelBits,
-                              EGL_GREEN_SIZE,   channelBits,    EGL_BLUE_SIZE,
-                              channelBits,      EGL_DEPTH_SIZE, 16,
+    const EGLint request[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                              EGL_RED_SIZE,     channelBits,    EGL_GREEN_SIZE,      channelBits,
+                              EGL_BLUE_SIZE,    channelBits,    EGL_DEPTH_SIZE,      16,
                               EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
@@ -329,11 +328,11 @@ bool WaylandCreateGameWindow(std::int32_t width, std::int32_t height, bool,
     } else if (!DecorateWithLibdecor(Title, AppId)) {
         return Fail("Error: Failed to create window!");
     }
+    // The configure brought the buffer's size at the scale known by now, queued as WmSize.
     if (!WaitUntilConfigured()) return Fail("Error: Failed to create window!");
+    const int bufferWidth = Wayland.ClientWidth, bufferHeight = Wayland.ClientHeight;
 
     // Windows sends these from inside window creation, before any context exists.
-    Wayland.ClientWidth = width;
-    Wayland.ClientHeight = height;
     WaylandSend(WmCreate, 0, 0);
     WaylandSend(WmSize, 0,
                 MakeLParam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
@@ -341,7 +340,8 @@ bool WaylandCreateGameWindow(std::int32_t width, std::int32_t height, bool,
     Wayland.Context = eglCreateContext(Wayland.EglDisplay, config, EGL_NO_CONTEXT, nullptr);
     if (Wayland.Context == EGL_NO_CONTEXT)
         return Fail("Error: Failed to create an OpenGL rendering context");
-    Wayland.EglWindow = wl_egl_window_create(Wayland.Surface, width, height);
+    // Made at the buffer's size: the first frame sets the window's size where it floats.
+    Wayland.EglWindow = wl_egl_window_create(Wayland.Surface, bufferWidth, bufferHeight);
     if (Wayland.EglWindow != nullptr)
         Wayland.EglSurface = eglCreateWindowSurface(
             Wayland.EglDisplay, config, reinterpret_cast<EGLNativeWindowType>(Wayland.EglWindow),
@@ -353,12 +353,7 @@ bool WaylandCreateGameWindow(std::int32_t width, std::int32_t height, bool,
     // Presenting never waits for the compositor: a window it does not show (another
     // workspace, minimised) must still answer its messages. SysSwapBuffers paces the frames.
     eglSwapInterval(Wayland.EglDisplay, 0);
-    // The buffer at the scale known by now; a changed client size is queued as WmSize.
-    Wayland.ClientWidth = Wayland.ClientHeight = 0;
     ResizeScene(width, height);
-    Wayland.ClientWidth = width;
-    Wayland.ClientHeight = height;
-    ApplyScale();
     return true;
 }
 
