@@ -418,8 +418,8 @@ void GameProcess::MoveTo(int vx, int vy) {
 
 std::string GameProcess::WaylandMove(int vx, int vy) const {
     // In eighths of the compositor's units, for the scaled buffer's pixels in between.
-    int x = 8 * left_ + vx * 8 * logicalWidth_ / 800;
-    int y = 8 * top_ + (600 - vy) * 8 * logicalHeight_ / 600;
+    int x = 8 * (left_ - layoutLeft_) + vx * 8 * logicalWidth_ / 800;
+    int y = 8 * (top_ - layoutTop_) + (600 - vy) * 8 * logicalHeight_ / 600;
     return "move " + std::to_string(x) + " " + std::to_string(y) + " " +
            std::to_string(8 * layoutWidth_) + " " + std::to_string(8 * layoutHeight_);
 }
@@ -542,12 +542,13 @@ void GameProcess::Resized() {
             "        if n.get(\"app_id\") == \"quorvin\":\n"
             "            r = n[\"rect\"]\n"
             "            print(n[\"id\"], r[\"x\"], r[\"y\"], r[\"width\"], r[\"height\"],"
+            " tree[\"rect\"][\"x\"], tree[\"rect\"][\"y\"],"
             " tree[\"rect\"][\"width\"], tree[\"rect\"][\"height\"],"
             " int(o.get(\"scale\", 1)))'");
         int id = 0;
-        if (std::sscanf(found.c_str(), "%d %d %d %d %d %d %d %d", &id, &left_, &top_,
-                        &logicalWidth_, &logicalHeight_, &layoutWidth_, &layoutHeight_,
-                        &scale_) == 8)
+        if (std::sscanf(found.c_str(), "%d %d %d %d %d %d %d %d %d %d", &id, &left_, &top_,
+                        &logicalWidth_, &logicalHeight_, &layoutLeft_, &layoutTop_, &layoutWidth_,
+                        &layoutHeight_, &scale_) == 10)
             window_ = std::to_string(id);
         return;
     }

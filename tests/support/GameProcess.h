@@ -139,7 +139,7 @@ class GameProcess {
     const PrivateCompositor* compositor_ = nullptr;
     // The window's place in the compositor's layout, in its units.
     int left_ = 0, top_ = 0, logicalWidth_ = 800, logicalHeight_ = 600;
-    int layoutWidth_ = 800, layoutHeight_ = 600;
+    int layoutLeft_ = 0, layoutTop_ = 0, layoutWidth_ = 800, layoutHeight_ = 600;
     int scale_ = 1; // the scale of the output the window shows on
     // The Wayland steps: a press held until the screen changes (and lights rectangle lit of the
     // virtual screen, when given), then let go.
