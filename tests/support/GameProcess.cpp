@@ -246,9 +246,19 @@ PrivateCompositor::PrivateCompositor(Kind kind) : kind_(kind) {
         _exit(127);
     }
     socket_ = dir_ + "/wayland-1";
+    try {
+        Ready();
+    } catch (...) {
+        // No destructor runs for an object whose constructor failed: the compositor goes here.
+        Stop();
+        throw;
+    }
+}
+
+void PrivateCompositor::Ready() {
     // Ready once its socket takes connections (sway: and its IPC answers).
     bool ready = GameProcess::WaitUntil([&] {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_ && (pid_ = -1) < 0)
             throw std::runtime_error("the compositor ended at start: " +
                                      ReadFileBytes(dir_ + "/log"));
         if (access(socket_.c_str(), F_OK) != 0) return false;
@@ -281,6 +291,10 @@ PrivateCompositor::PrivateCompositor(Kind kind) : kind_(kind) {
 }
 
 PrivateCompositor::~PrivateCompositor() {
+    Stop();
+}
+
+void PrivateCompositor::Stop() {
     if (inputIn_ >= 0) close(inputIn_);
     if (inputOut_ >= 0) close(inputOut_);
     if (inputPid_ > 0) {
@@ -291,7 +305,8 @@ PrivateCompositor::~PrivateCompositor() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
-    std::filesystem::remove_all(dir_);
+    pid_ = inputPid_ = inputIn_ = inputOut_ = -1;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
 void PrivateCompositor::Kill() {

@@ -60,6 +60,8 @@ class PrivateCompositor {
     Kind Which() const { return kind_; }
 
   private:
+    void Ready();
+    void Stop();
     Kind kind_;
     std::string dir_, socket_, ipc_;
     int pid_ = -1, inputPid_ = -1, inputIn_ = -1, inputOut_ = -1;
