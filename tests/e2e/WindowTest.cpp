@@ -255,17 +255,33 @@ TEST(Window, OpensWithTheInputFocus) {
     EXPECT_EQ(display.Run("xdotool getwindowfocus"), game.WindowId() + "\n");
 }
 
+// No display at all, a Wayland socket where no compositor answers (X11 is tried then), and
+// Wayland asked for by name where there is none (no quiet X11 then).
 TEST(Window, WithoutADisplayOneLineAndNoScoreFile) {
-    ScopedWorkDir dir;
-    CopyGameImages(dir.Path());
-    std::vector<std::string> command = {"/usr/bin/env", "-u", "DISPLAY"};
-    for (const std::string& word : GameCommand())
-        command.push_back(word);
-    ProcessResult run = RunProcess(command, dir.Path(), 30);
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out, "Error: Failed to open the X display!\r\n");
-    EXPECT_EQ(run.Err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/highScores.dat"));
+    const struct {
+        std::vector<std::string> Environment;
+        const char* Line;
+    } cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}, "Error: Failed to open the X display!\r\n"},
+        {{"-u", "DISPLAY", "WAYLAND_DISPLAY=/nonexistent/wayland-0"},
+         "Error: Failed to open the X display!\r\n"},
+        {{"-u", "WAYLAND_DISPLAY", "QUORVIN_BACKEND=wayland"},
+         "Error: Failed to connect to the Wayland compositor!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        ScopedWorkDir dir;
+        CopyGameImages(dir.Path());
+        std::vector<std::string> command = {"/usr/bin/env"};
+        command.insert(command.end(), c.Environment.begin(), c.Environment.end());
+        for (const std::string& word : GameCommand())
+            command.push_back(word);
+        ProcessResult run = RunProcess(command, dir.Path(), 30);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, c.Line);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/highScores.dat"));
+    }
 }
 
 TEST(Window, AServerWithoutGlFailsAtThePixelFormatAfterTheCleanUp) {

@@ -10,6 +10,7 @@
 #include "platform/x11/X11Queue.h"
 
 #include <EGL/eglext.h>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <libdecor.h>
@@ -218,6 +219,12 @@ LResult WaylandSend(std::uint32_t message, WParam wParam, LParam lParam) {
 
 bool WaylandConnect() {
     Wayland = WaylandWindowRecord{};
+    // A socket named relative to no runtime folder cannot be found; libwayland would only say
+    // so on standard error, which is the failure report's.
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((name == nullptr || name[0] != '/') && (runtime == nullptr || *runtime == '\0'))
+        return false;
     Wayland.Connection = wl_display_connect(nullptr);
     if (Wayland.Connection == nullptr) return false;
     Wayland.Registry = wl_display_get_registry(Wayland.Connection);
