@@ -3,14 +3,12 @@
 // compositor's configure and close on as an undecorated toplevel gets them.
 #include "platform/wayland/WaylandState.h"
 
-#include "platform/Console.h"
-
 #include <libdecor.h>
 
 namespace {
-void DecorError(libdecor*, libdecor_error, const char* message) {
-    // The frame cannot go on; the loop ends the run as for a lost compositor.
-    ConsoleLine(message);
+void DecorError(libdecor*, libdecor_error, const char*) {
+    // The compositor and the frame cannot go on together: the loop ends the run as for a lost
+    // compositor, with its one line.
     Wayland.DisplayLost = true;
 }
 // Filled in when used: the rest of each are reserved slots, left empty.
