@@ -55,10 +55,10 @@ std::int64_t NowNs() {
         close(fd);
     }
     char line[160];
-    int length =
-        std::snprintf(line, sizeof line, "%lld %ld %ld %lld %lld\n", static_cast<long long>(now),
-                      StatusField(status, "VmRSS:"), StatusField(status, "VmHWM:"),
-                      static_cast<long long>(faults), static_cast<long long>(fromNs));
+    int length = std::snprintf(line, sizeof line, "%lld %ld %ld %lld %lld\n",
+                               static_cast<long long>(now), StatusField(status, "VmRSS:"),
+                               StatusField(status, "VmHWM:"), static_cast<long long>(faults),
+                               static_cast<long long>(fromNs));
     if (const char* path = std::getenv("QV_STAMP_FILE")) {
         int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {

@@ -1,6 +1,7 @@
 // A pointer and a keyboard for the tests on a headless compositor, whose seat has neither: the
 // virtual pointer and virtual keyboard protocols that wlroots compositors offer. Reads one
-// command a line from standard input and answers "ok" once the compositor has it:
+// command a line from standard input and answers "ok" once the compositor has it (another line
+// at once):
 //   move X Y W H     the pointer to (X, Y) of a layout W x H in the compositor's units
 //   button down|up   the left button
 //   key down|up N    the key of evdev code N (a US keyboard's keymap)
@@ -135,10 +136,6 @@ int main() {
                              xkb_state_serialize_mods(State, XKB_STATE_MODS_LATCHED),
                              xkb_state_serialize_mods(State, XKB_STATE_MODS_LOCKED),
                              xkb_state_serialize_layout(State, XKB_STATE_LAYOUT_EFFECTIVE));
-        } else {
-            std::printf("unknown: %s", line);
-            std::fflush(stdout);
-            continue;
         }
         if (wl_display_roundtrip(display) < 0) return 1;
         std::printf("ok\n");

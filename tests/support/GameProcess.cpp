@@ -27,8 +27,7 @@ std::string Capture(const std::string& command) {
     if (!pipe) return out;
     std::array<char, 4096> buffer{};
     std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
     pclose(pipe);
     return out;
 }
@@ -41,8 +40,7 @@ std::string Environment(const char* name, const std::string& otherwise) {
 void Drain(int fd, std::string& sink) {
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        sink.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) sink.append(buffer, static_cast<std::size_t>(n));
 }
 } // namespace
 
@@ -116,7 +114,8 @@ std::vector<std::string> GameCommand() {
 }
 
 std::string TimerLinesPattern() {
-    return "Performance Counter frequency: " + Environment("QUORVIN_GAME_FREQUENCY", "1000000000") +
+    return "Performance Counter frequency: " +
+           Environment("QUORVIN_GAME_FREQUENCY", "1000000000") +
            " ticks per second\r\nStart Time: -?[0-9]+\r\n";
 }
 
@@ -126,8 +125,8 @@ bool WindowsBuild() {
 }
 
 std::string ReportPattern() {
-    return std::string("Exception EInOutError in module quorvin") +
-           (WindowsBuild() ? "\\.exe" : "") + " at [0-9A-F]{8}\\.\r\n";
+    return std::string("Exception EInOutError in module quorvin") + (WindowsBuild() ? "\\.exe" : "") +
+           " at [0-9A-F]{8}\\.\r\n";
 }
 
 PrivateDisplay::PrivateDisplay(int width, int height) {
@@ -153,8 +152,7 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     std::string number;
     pollfd pending = {ready[0], POLLIN, 0};
     char c;
-    while (poll(&pending, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    while (poll(&pending, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (number.empty()) {
         kill(pid_, SIGKILL);
@@ -343,8 +341,8 @@ GameProcess::GameProcess(const PrivateDisplay& display, const std::string& dir,
     // Behind a runner the player is whoever it makes us: the Wine prefix is root's, and
     // tests/wine/run's runner drops root's power over file modes instead.
     bool runner = !Environment("QUORVIN_GAME_RUNNER", "").empty();
-    ChildProcess child =
-        StartChild(GameCommand(), dir, runner ? "" : asUser, display.Name(), fileSizeLimit);
+    ChildProcess child = StartChild(GameCommand(), dir, runner ? "" : asUser, display.Name(),
+                                    fileSizeLimit);
     pid_ = child.Pid;
     out_ = child.Out;
     err_ = child.Err;
@@ -424,10 +422,6 @@ std::string GameProcess::ClientPixel(int vx, int vy) const {
 
 void GameProcess::MoveTo(int vx, int vy) {
     // Events reach the game in order, so the next press finds the pointer here.
-    if (compositor_ != nullptr) {
-        compositor_->Input(WaylandMove(vx, vy));
-        return;
-    }
     display_->Run("xdotool " + ClientPixel(vx, vy));
 }
 
@@ -484,12 +478,6 @@ bool GameProcess::PressUntilShown(const std::string& what) {
 }
 
 void GameProcess::Tap(int vx, int vy) {
-    if (compositor_ != nullptr) {
-        compositor_->Input(WaylandMove(vx, vy));
-        compositor_->Input("button down");
-        compositor_->Input("button up");
-        return;
-    }
     display_->Run("xdotool " + ClientPixel(vx, vy) + " click 1");
 }
 
@@ -535,9 +523,7 @@ bool GameProcess::Steps(const std::vector<std::string>& steps) {
     return PressUntilShown(what);
 }
 
-bool GameProcess::Click(int vx, int vy) {
-    return Steps({ClickStep(vx, vy)});
-}
+bool GameProcess::Click(int vx, int vy) { return Steps({ClickStep(vx, vy)}); }
 
 void GameProcess::Resized() {
     if (compositor_ != nullptr && compositor_->Which() == PrivateCompositor::Weston) {
@@ -585,9 +571,7 @@ bool GameProcess::Key(const std::string& keys) {
     return Steps(steps);
 }
 
-bool GameProcess::PauseGame() {
-    return Steps({PauseStep()});
-}
+bool GameProcess::PauseGame() { return Steps({PauseStep()}); }
 
 void GameProcess::Close() {
     if (compositor_ != nullptr) {
@@ -631,9 +615,7 @@ ProcessResult GameProcess::Wait(int seconds) {
             for (int i = 0; i < 2; ++i)
                 if (fds[i].revents & POLLIN) {
                     ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                    if (n > 0)
-                        (i == 0 ? result_.Out : result_.Err)
-                            .append(buffer, static_cast<std::size_t>(n));
+                    if (n > 0) (i == 0 ? result_.Out : result_.Err).append(buffer, static_cast<std::size_t>(n));
                 }
         }
     }

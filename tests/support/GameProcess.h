@@ -100,7 +100,7 @@ class GameProcess {
     // why: no window or no first screen within the deadline, or the game ended first, with its
     // exit code and standard error.
     testing::AssertionResult WaitForWindow(int seconds = 60);
-    // Virtual screen coordinates (origin bottom left, 800x600) to the window's pixels.
+    // Virtual screen coordinates (origin bottom left, 800x600) to the window's pixels (X11).
     void MoveTo(int vx, int vy);
     // Presses are held until the game shows their effect (a new screen, a changed line, the
     // window gone), or a minute has passed; false then. A busy machine can take longer for a
@@ -118,7 +118,7 @@ class GameProcess {
     std::string PauseStep() const;
     // Polls shown until it holds, up to seconds; false on time-out.
     static bool WaitUntil(const std::function<bool()>& shown, int seconds = 60);
-    // Press and release sent back to back, as a quick tap or an automation tool sends them.
+    // Press and release sent back to back, as a quick tap or an automation tool sends them (X11).
     void Tap(int vx, int vy);
     // Asks the window to close, as a window manager's close box does.
     void Close();
