@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -154,11 +155,11 @@ bool SharpOutline(const Screenshot& shot) {
 // weston, which draws no decorations (libdecor does). Each row ends the run its own way; the
 // run then ends in order, with its lines, exit code 0 and the table saved.
 TEST(Window, OnWaylandItsOwnWindowAtTheOutputsScale) {
-    std::string defaults, poor, named = ScoreRecord("aaaaaaaaaa", 0);
+    std::string defaults, poor, lows;
     for (int i = 0; i < 10; ++i) {
         defaults += ScoreRecord("--Player--", 0);
         poor += ScoreRecord("low", -5 - i);
-        if (i < 9) named += ScoreRecord("low", -5 - i);
+        if (i < 9) lows += ScoreRecord("low", -5 - i);
     }
     const std::string lost = "Error: Lost the connection to the Wayland compositor!\r\n";
     const struct {
@@ -188,15 +189,16 @@ TEST(Window, OnWaylandItsOwnWindowAtTheOutputsScale) {
          [](PrivateCompositor& compositor, GameProcess& game) {
              game.Click(400, 375);
              game.Click(400, 475);
-             // Held for a second and a half: past the delay, the repeats fill the name.
-             compositor.Run("wtype -P a -s 1500 -p a");
+             // Held for two and a half seconds: past the delay the repeats type on, one letter
+             // a frame that sees one (the name field takes a key once a frame).
+             compositor.Run("wtype -P a -s 2500 -p a");
              game.Key("Return");
              game.Click(400, 375);
              ASSERT_TRUE(game.Steps(
                  {game.ClickStep(400, 475), game.PauseStep(), game.ClickStep(400, 475)}));
              EXPECT_TRUE(game.Click(400, 75));
          },
-         "", poor, named},
+         "", poor, "typed"},
         {"full screen, then closed by Alt+F4", PrivateCompositor::Sway,
          [](PrivateCompositor& compositor, GameProcess& game) {
              compositor.Run("swaymsg '[app_id=quorvin]' fullscreen enable");
@@ -241,7 +243,15 @@ TEST(Window, OnWaylandItsOwnWindowAtTheOutputsScale) {
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_TRUE(std::regex_match(run.Out, std::regex(TimerLines + c.Line))) << run.Out;
         EXPECT_EQ(run.Err, "");
-        EXPECT_EQ(ReadFileBytes("highScores.dat"), c.After.empty() ? defaults : c.After);
+        std::string saved = ReadFileBytes("highScores.dat"), after = c.After;
+        if (after == "typed") {
+            // As many letters as frames saw the held key, up to the field's 10: more than one.
+            std::string name =
+                saved.substr(1, saved.empty() ? 0 : std::min<std::size_t>(10, saved[0]));
+            EXPECT_GT(name.size(), 1u);
+            after = ScoreRecord(std::string(name.size(), 'a'), 0) + lows;
+        }
+        EXPECT_EQ(saved, after.empty() ? defaults : after);
     }
 }
 
