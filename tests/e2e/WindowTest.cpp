@@ -176,8 +176,7 @@ TEST(Window, OnWaylandItsOwnWindowAtTheOutputsScale) {
              EXPECT_NE(tree.find("\"app_id\": \"quorvin\""), std::string::npos);
              EXPECT_NE(tree.find("\"name\": \"OpenGL\""), std::string::npos);
              Screenshot shot = game.Shoot();
-             EXPECT_EQ(shot.Width, 1600);
-             EXPECT_EQ(shot.Height, 1200);
+             EXPECT_TRUE(shot.Width == 1600 && shot.Height == 1200) << shot.Width;
              EXPECT_TRUE(SharpOutline(shot));
              game.Close();
          },

@@ -188,10 +188,8 @@ namespace {
 constexpr const char* CompositorUser = "quorvin-wayland";
 
 passwd* CompositorAccount() {
-    if (passwd* user = getpwnam(CompositorUser)) return user;
-    std::system((std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                 CompositorUser + " >/dev/null 2>&1")
-                    .c_str());
+    std::system("id quorvin-wayland >/dev/null 2>&1 || useradd --system --no-create-home "
+                "--shell /usr/sbin/nologin quorvin-wayland");
     passwd* user = getpwnam(CompositorUser);
     if (user == nullptr) throw std::runtime_error("cannot make the user the compositor runs as");
     return user;
@@ -380,8 +378,7 @@ bool GameProcess::Running() {
 
 testing::AssertionResult GameProcess::WaitForWindow(int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    // On Wayland: the window by its app id (on weston, which tells no places, the whole
-    // screen), showing its first screen.
+    // On Wayland: the window by its app id (on weston the whole screen) showing its first screen.
     while (compositor_ != nullptr && std::chrono::steady_clock::now() < deadline && Running()) {
         Resized();
         if (!window_.empty()) {

@@ -139,10 +139,9 @@ class GameProcess {
   private:
     const PrivateDisplay* display_ = nullptr;
     const PrivateCompositor* compositor_ = nullptr;
-    // The window's place in the compositor's layout, in its units.
+    // The window's place in the compositor's layout, in its units; the layout; its output's scale.
     int left_ = 0, top_ = 0, logicalWidth_ = 800, logicalHeight_ = 600;
-    int layoutLeft_ = 0, layoutTop_ = 0, layoutWidth_ = 800, layoutHeight_ = 600;
-    int scale_ = 1; // the scale of the output the window shows on
+    int layoutLeft_ = 0, layoutTop_ = 0, layoutWidth_ = 800, layoutHeight_ = 600, scale_ = 1;
     // The Wayland steps: a press held until the screen changes (and lights rectangle lit of the
     // virtual screen, when given), then let go.
     bool WaylandStep(const std::string& step);
