@@ -18,3 +18,7 @@ find_program(QUORVIN_CROSS_EMULATOR qemu-aarch64-static qemu-aarch64)
 if(QUORVIN_CROSS_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVIN_CROSS_EMULATOR})
 endif()
+
+# pkg-config (the Wayland libraries) reads the :arm64 packages' files, not the native ones.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${QUORVIN_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

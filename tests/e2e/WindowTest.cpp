@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +139,121 @@ TEST(Window, ClosingEndsTheRunWithExitCodeZero) {
     }
 }
 
+// Whether the New Game button's left outline, at virtual x 300, shows as one line of single
+// pixels in a picture of the window: drawn at the buffer's own size, not an enlarged one.
+bool SharpOutline(const Screenshot& shot) {
+    if (shot.Width == 0) return false;
+    int x = 300 * shot.Width / 800, y = 125 * shot.Height / 600;
+    int lit = 0;
+    for (int dx = -4; dx <= 4; ++dx)
+        lit += shot.At(x + dx, y)[0] > 160 ? 1 : 0;
+    return lit == 1;
+}
+
+// On a Wayland compositor the game has a window of its own, drawn at the output's scale: sway
+// (headless, no XWayland) with an output at scale 2 and a second one made at scale 1, and
+// weston, which draws no decorations (libdecor does). Each row ends the run its own way; the
+// run then ends in order, with its lines, exit code 0 and the table saved.
+TEST(Window, OnWaylandItsOwnWindowAtTheOutputsScale) {
+    std::string defaults, poor, lows;
+    for (int i = 0; i < 10; ++i) {
+        defaults += ScoreRecord("--Player--", 0);
+        poor += ScoreRecord("low", -5 - i);
+        if (i < 9) lows += ScoreRecord("low", -5 - i);
+    }
+    const std::string lost = "Error: Lost the connection to the Wayland compositor!\r\n";
+    const struct {
+        const char* What;
+        PrivateCompositor::Kind Kind;
+        std::function<void(PrivateCompositor&, GameProcess&)> Play;
+        std::string Line, Before, After;
+    } cases[] = {
+        {"app id and title; 1600x1200 at scale 2, the menu at its scaled places; closed by the "
+         "compositor",
+         PrivateCompositor::Sway,
+         [](PrivateCompositor& compositor, GameProcess& game) {
+             std::string tree = compositor.Run("swaymsg -t get_tree");
+             EXPECT_NE(tree.find("\"app_id\": \"quorvin\""), std::string::npos);
+             EXPECT_NE(tree.find("\"name\": \"OpenGL\""), std::string::npos);
+             Screenshot shot = game.Shoot();
+             EXPECT_TRUE(shot.Width == 1600 && shot.Height == 1200) << shot.Width;
+             EXPECT_TRUE(SharpOutline(shot));
+             game.Close();
+         },
+         "", "", ""},
+        {"the pointer at scale 2: a click on Exit", PrivateCompositor::Sway,
+         [](PrivateCompositor&, GameProcess& game) { EXPECT_TRUE(game.Click(400, 75)); }, "", "",
+         ""},
+        {"a name typed with the compositor's key repeat (wtype)", PrivateCompositor::Sway,
+         [](PrivateCompositor& compositor, GameProcess& game) {
+             game.Click(400, 375);
+             game.Click(400, 475);
+             // Held for two and a half seconds: past the delay the repeats type on, one letter
+             // a frame that sees one (the name field takes a key once a frame).
+             compositor.Run("wtype -P a -s 2500 -p a");
+             game.Key("Return");
+             game.Click(400, 375);
+             ASSERT_TRUE(game.Steps(
+                 {game.ClickStep(400, 475), game.PauseStep(), game.ClickStep(400, 475)}));
+             EXPECT_TRUE(game.Click(400, 75));
+         },
+         "", poor, "typed"},
+        {"full screen, then closed by Alt+F4", PrivateCompositor::Sway,
+         [](PrivateCompositor& compositor, GameProcess& game) {
+             compositor.Run("swaymsg '[app_id=quorvin]' fullscreen enable");
+             EXPECT_TRUE(GameProcess::WaitUntil([&] {
+                 game.Resized();
+                 Screenshot shot = game.Shoot();
+                 return shot.Width == 2000 && shot.Height == 1500 && SharpOutline(shot);
+             }));
+             game.Key("alt+F4");
+         },
+         "", "", ""},
+        {"moved to an output at scale 1: 800x600, the pointer follows", PrivateCompositor::Sway,
+         [](PrivateCompositor& compositor, GameProcess& game) {
+             compositor.Run("swaymsg create_output && swaymsg output HEADLESS-2 mode 1024x768 "
+                            "scale 1 pos 1000 0 && swaymsg '[app_id=quorvin]' move container "
+                            "to output HEADLESS-2");
+             EXPECT_TRUE(GameProcess::WaitUntil([&] {
+                 game.Resized();
+                 Screenshot shot = game.Shoot();
+                 return shot.Width == 800 && shot.Height == 600 && SharpOutline(shot);
+             }));
+             EXPECT_TRUE(game.Click(400, 75));
+         },
+         "", "", ""},
+        {"SIGTERM", PrivateCompositor::Sway,
+         [](PrivateCompositor&, GameProcess& game) { kill(game.Pid(), SIGTERM); }, "", "", ""},
+        {"the compositor killed", PrivateCompositor::Sway,
+         [](PrivateCompositor& compositor, GameProcess&) { compositor.Kill(); }, lost, "", ""},
+        {"weston: drawn in libdecor's frame, closed by SIGTERM", PrivateCompositor::Weston,
+         [](PrivateCompositor&, GameProcess& game) { kill(game.Pid(), SIGTERM); }, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        PrivateCompositor compositor(c.Kind);
+        ScopedWorkDir dir;
+        CopyGameImages(dir.Path());
+        if (!c.Before.empty()) WriteFileBytes("highScores.dat", c.Before);
+        GameProcess game(compositor, dir.Path());
+        ASSERT_TRUE(game.WaitForWindow());
+        c.Play(compositor, game);
+        ProcessResult run = game.Wait(30);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_TRUE(std::regex_match(run.Out, std::regex(TimerLines + c.Line))) << run.Out;
+        EXPECT_EQ(run.Err, "");
+        std::string saved = ReadFileBytes("highScores.dat"), after = c.After;
+        if (after == "typed") {
+            // As many letters as frames saw the held key, up to the field's 10: more than one.
+            std::string name =
+                saved.substr(1, saved.empty() ? 0 : std::min<std::size_t>(10, saved[0]));
+            EXPECT_GT(name.size(), 1u);
+            after = ScoreRecord(std::string(name.size(), 'a'), 0) + lows;
+        }
+        EXPECT_EQ(saved, after.empty() ? defaults : after);
+    }
+}
+
 // Without a window manager to give it, the X11 build takes the input focus itself.
 TEST(Window, OpensWithTheInputFocus) {
     PrivateDisplay display;
@@ -148,17 +264,33 @@ TEST(Window, OpensWithTheInputFocus) {
     EXPECT_EQ(display.Run("xdotool getwindowfocus"), game.WindowId() + "\n");
 }
 
+// No display at all, a Wayland socket where no compositor answers (X11 is tried then), and
+// Wayland asked for by name where there is none (no quiet X11 then).
 TEST(Window, WithoutADisplayOneLineAndNoScoreFile) {
-    ScopedWorkDir dir;
-    CopyGameImages(dir.Path());
-    std::vector<std::string> command = {"/usr/bin/env", "-u", "DISPLAY"};
-    for (const std::string& word : GameCommand())
-        command.push_back(word);
-    ProcessResult run = RunProcess(command, dir.Path(), 30);
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out, "Error: Failed to open the X display!\r\n");
-    EXPECT_EQ(run.Err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/highScores.dat"));
+    const struct {
+        std::vector<std::string> Environment;
+        const char* Line;
+    } cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}, "Error: Failed to open the X display!\r\n"},
+        {{"-u", "DISPLAY", "WAYLAND_DISPLAY=/nonexistent/wayland-0"},
+         "Error: Failed to open the X display!\r\n"},
+        {{"-u", "WAYLAND_DISPLAY", "QUORVIN_BACKEND=wayland"},
+         "Error: Failed to connect to the Wayland compositor!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        ScopedWorkDir dir;
+        CopyGameImages(dir.Path());
+        std::vector<std::string> command = {"/usr/bin/env"};
+        command.insert(command.end(), c.Environment.begin(), c.Environment.end());
+        for (const std::string& word : GameCommand())
+            command.push_back(word);
+        ProcessResult run = RunProcess(command, dir.Path(), 30);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, c.Line);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/highScores.dat"));
+    }
 }
 
 TEST(Window, AServerWithoutGlFailsAtThePixelFormatAfterTheCleanUp) {

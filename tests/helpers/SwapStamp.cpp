@@ -2,10 +2,12 @@
 // presented frames. Two uses:
 //   QV_STAMP_AT=N       at the Nth presented frame, note the time, the resident memory and the
 //   QV_STAMP_FILE=f     minor page faults since QV_STAMP_FROM (default 1), write them to f as
-//   QV_STAMP_FROM=M     "<CLOCK_MONOTONIC ns> <VmRSS kB> <VmHWM kB> <faults>", and end the process
+//   QV_STAMP_FROM=M     "<CLOCK_MONOTONIC ns> <VmRSS kB> <VmHWM kB> <faults> <ns at frame M>",
+//                       and end the process
 //   QV_STAMP_SHARED=f   record every frame in f (a StampShared) and wait at the swap while the
 //                       driver holds the program (frame cost)
-// These variables are read by this library alone; the programs take none.
+// These variables are read by this library alone; the programs take none. A frame is presented
+// by glXSwapBuffers on X11 and by eglSwapBuffers on Wayland.
 #include "SwapStamp.h"
 
 #include <dlfcn.h>
@@ -42,7 +44,7 @@ std::int64_t NowNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-[[noreturn]] void StampAndExit(std::int64_t faults) {
+[[noreturn]] void StampAndExit(std::int64_t faults, std::int64_t fromNs) {
     std::int64_t now = NowNs();
     char status[8192] = {};
     int fd = open("/proc/self/status", O_RDONLY);
@@ -53,9 +55,10 @@ std::int64_t NowNs() {
         close(fd);
     }
     char line[160];
-    int length = std::snprintf(line, sizeof line, "%lld %ld %ld %lld\n",
+    int length = std::snprintf(line, sizeof line, "%lld %ld %ld %lld %lld\n",
                                static_cast<long long>(now), StatusField(status, "VmRSS:"),
-                               StatusField(status, "VmHWM:"), static_cast<long long>(faults));
+                               StatusField(status, "VmHWM:"), static_cast<long long>(faults),
+                               static_cast<long long>(fromNs));
     if (const char* path = std::getenv("QV_STAMP_FILE")) {
         int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
@@ -102,20 +105,36 @@ void Record(StampShared& shared) {
         allowed = __atomic_load_n(&shared.Allowed, __ATOMIC_ACQUIRE);
     }
 }
-} // namespace
 
-extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
-    static SwapFn real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+// Called after every presented frame.
+void Presented() {
     static StampShared* shared = MapShared();
     static long stopAt = EnvNumber("QV_STAMP_AT");
     static long from = EnvNumber("QV_STAMP_FROM");
     static long presented = 0;
-    static std::int64_t faultsAtFrom = 0;
-    real(display, drawable);
+    static std::int64_t faultsAtFrom = 0, nsAtFrom = 0;
     if (shared) {
         Record(*shared);
         return;
     }
-    if (++presented == from) faultsAtFrom = MinorFaults();
-    if (presented >= stopAt) StampAndExit(MinorFaults() - faultsAtFrom);
+    if (++presented == from) {
+        faultsAtFrom = MinorFaults();
+        nsAtFrom = NowNs();
+    }
+    if (presented >= stopAt) StampAndExit(MinorFaults() - faultsAtFrom, nsAtFrom);
+}
+} // namespace
+
+extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
+    static SwapFn real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    real(display, drawable);
+    Presented();
+}
+
+extern "C" unsigned eglSwapBuffers(void* display, void* surface) {
+    using EglSwapFn = unsigned (*)(void*, void*);
+    static EglSwapFn real = reinterpret_cast<EglSwapFn>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+    unsigned done = real(display, surface);
+    Presented();
+    return done;
 }

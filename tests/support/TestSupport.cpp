@@ -91,7 +91,15 @@ ChildProcess StartChild(const std::vector<std::string>& argv, const std::string&
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        // An X display by its name, a Wayland compositor by its socket's path; the game takes
+        // Wayland wherever WAYLAND_DISPLAY is set, so a row on X has it unset.
+        if (!display.empty() && display[0] == '/') {
+            setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+            unsetenv("DISPLAY");
+        } else if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+        }
         // Opened while still ourselves: another user may not be able to reach the build folder
         // (a checkout under a private temporary directory), only to run the file once open.
         // Left open across the exec: a script's interpreter, or qemu for the arm64 program
@@ -107,7 +115,8 @@ ChildProcess StartChild(const std::vector<std::string>& argv, const std::string&
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
         }
         std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         fexecve(program, args.data(), environ);
         _exit(127);

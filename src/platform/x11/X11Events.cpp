@@ -225,7 +225,7 @@ void TranslateXEvent(const XEvent& event) {
     }
 }
 
-bool SysPeekMessage(SysMessage& msg) {
+bool X11PeekMessage(SysMessage& msg) {
     // What is queued already comes first; X is read only when the queue is empty, and only
     // what has arrived, so this never waits.
     if (QueueCount() == 0 && GameWindow.Connection != nullptr) {
@@ -238,16 +238,16 @@ bool SysPeekMessage(SysMessage& msg) {
     }
     // A close signal, a destroyed window and a lost display each ask the window to close, as
     // the close box does; the last two only once.
-    if (TakeCloseSignal()) SysPostMessage(WmClose, 0, 0);
+    if (TakeCloseSignal()) X11PostMessage(WmClose, 0, 0);
     bool lost = ReportLostDisplay();
     if ((lost || GameWindow.WindowGone) && !GameWindow.GoneClosePosted)
-        GameWindow.GoneClosePosted = SysPostMessage(WmClose, 0, 0);
+        GameWindow.GoneClosePosted = X11PostMessage(WmClose, 0, 0);
     if (!QueuePop(msg)) return false;
     TrackKey(msg);
     return true;
 }
 
-void SysTranslateMessage(const SysMessage& msg) {
+void X11TranslateMessage(const SysMessage& msg) {
     bool system = msg.message == WmSysKeyDown;
     if ((msg.message != WmKeyDown && !system) || GameWindow.Connection == nullptr ||
         GameWindow.DisplayLost)
@@ -270,21 +270,21 @@ void SysTranslateMessage(const SysMessage& msg) {
                               msg.ptY});
 }
 
-void SysDispatchMessage(const SysMessage& msg) {
+void X11DispatchMessage(const SysMessage& msg) {
     if (msg.window == GameWindowId()) SendToWindow(msg.message, msg.wParam, msg.lParam);
 }
 
-void SysPostQuitMessage(int exitCode) {
+void X11PostQuitMessage(int exitCode) {
     QueuePush(SysMessage{nullptr, WmQuit, static_cast<WParam>(exitCode), 0, MessageTime, 0, 0});
 }
 
-bool SysPostMessage(std::uint32_t message, WParam wParam, LParam lParam) {
+bool X11PostMessage(std::uint32_t message, WParam wParam, LParam lParam) {
     if (GameWindow.Handle == 0) return false;
     Post(message, wParam, lParam, MessageTime);
     return true;
 }
 
-LResult SysDefWindowProc(SysWindow, std::uint32_t message, WParam wParam, LParam) {
+LResult X11DefWindowProc(SysWindow, std::uint32_t message, WParam wParam, LParam) {
     // Alt+F4 is the system menu's Close, and Close asks the window to close, as on Windows.
     constexpr WParam ScClose = 0xF060;
     if (message == WmSysKeyDown && wParam == 115) SendToWindow(WmSysCommand, ScClose, 0);

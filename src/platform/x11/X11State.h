@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Sys.h"
+#include "platform/linux/LinuxBackend.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -54,5 +55,3 @@ void TranslateXEvent(const XEvent& event);
 
 // Called by SysProcessStart: each closed standard descriptor held by one that fails writes.
 void ReserveStandardDescriptors();
-// True once for every close signal since the last call; the message loop turns it into WmClose.
-bool TakeCloseSignal();

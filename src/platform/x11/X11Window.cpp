@@ -200,7 +200,7 @@ void NameToDesktop(Display* display, Window window) {
 
 // Creation's failure path: release what exists, then name the step that failed.
 bool Fail(const char* line) {
-    DestroyGameWindow(false);
+    X11DestroyGameWindow(false);
     ConsoleLine(line);
     return false;
 }
@@ -211,8 +211,8 @@ LResult SendToWindow(std::uint32_t message, WParam wParam, LParam lParam) {
     return GameWindow.Proc(GameWindowId(), message, wParam, lParam);
 }
 
-bool CreateGameWindow(std::int32_t width, std::int32_t height, bool, std::int32_t bitsPerPixel,
-                      SysWndProc windowProc) {
+bool X11CreateGameWindow(std::int32_t width, std::int32_t height, bool, std::int32_t bitsPerPixel,
+                         SysWndProc windowProc) {
     // Full screen is never asked for on this system; the window is always a normal one.
     GameWindow = X11WindowRecord{};
     Display* display = OpenDisplay();
@@ -318,7 +318,7 @@ bool ReportLostDisplay() {
     return true;
 }
 
-void DestroyGameWindow(bool) {
+void X11DestroyGameWindow(bool) {
     Display* display = GameWindow.Connection;
     // Errors from the run itself are not the teardown's. The round trip also finds a
     // connection that broke since the last frame.
@@ -367,7 +367,7 @@ void DestroyGameWindow(bool) {
     GameWindow = X11WindowRecord{};
 }
 
-void SysSwapBuffers() {
+void X11SwapBuffers() {
     if (GameWindow.Connection != nullptr && GameWindow.Handle != 0 && !GameWindow.WindowGone &&
         !GameWindow.DisplayLost)
         glXSwapBuffers(GameWindow.Connection, GameWindow.Handle);
