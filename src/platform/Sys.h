@@ -63,6 +63,15 @@ enum : std::uint32_t {
     WmMouseWheel = 0x020A,
 };
 
+// The keyboard and button flags in wParam of mouse messages, and a wheel notch, as Windows sends
+// them: the backends that make mouse messages themselves put them there.
+constexpr WParam MkLButton = 0x0001;
+constexpr WParam MkRButton = 0x0002;
+constexpr WParam MkShift = 0x0004;
+constexpr WParam MkControl = 0x0008;
+constexpr WParam MkMButton = 0x0010;
+constexpr int WheelDelta = 120;
+
 // lParam of size and mouse messages: low word x (or width), high word y (or height).
 constexpr LParam MakeLParam(std::uint16_t low, std::uint16_t high) {
     return static_cast<LParam>(static_cast<std::uint32_t>(low) |

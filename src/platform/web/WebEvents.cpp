@@ -13,11 +13,6 @@
 
 namespace {
 constexpr const char* Canvas = "#canvas";
-constexpr WParam MkLButton = 0x0001;
-constexpr WParam MkRButton = 0x0002;
-constexpr WParam MkShift = 0x0004;
-constexpr WParam MkControl = 0x0008;
-constexpr WParam MkMButton = 0x0010;
 
 std::deque<SysMessage> Queue;
 std::uint32_t MessageTime = 0;

@@ -9,14 +9,6 @@
 #include <X11/keysym.h>
 
 namespace {
-// The keyboard and button flags Windows puts in wParam of mouse messages.
-constexpr WParam MkLButton = 0x0001;
-constexpr WParam MkRButton = 0x0002;
-constexpr WParam MkShift = 0x0004;
-constexpr WParam MkControl = 0x0008;
-constexpr WParam MkMButton = 0x0010;
-constexpr int WheelDelta = 120;
-
 std::uint32_t MessageTime = 0;
 
 void Post(std::uint32_t message, WParam wParam, LParam lParam, std::uint32_t time) {
