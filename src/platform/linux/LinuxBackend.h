@@ -8,6 +8,16 @@
 
 #include "platform/Sys.h"
 
+// The keyboard as of the last key message taken from the queue, as Windows keeps it for
+// TranslateMessage: which keys are down, and the two locks. Each window system keeps one.
+struct TrackedKeyboard {
+    bool KeyIsDown[256] = {};
+    bool CapsLockOn = false;
+    bool NumLockOn = false;
+};
+// Takes in a key message as it leaves the queue: a lock key's press toggles its lock.
+void TrackKey(TrackedKeyboard& keys, const SysMessage& msg);
+
 // True once for every close signal since the last call (X11Process); either message loop turns
 // it into WmClose.
 bool TakeCloseSignal();

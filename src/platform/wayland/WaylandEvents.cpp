@@ -38,17 +38,6 @@ int ToPixels(wl_fixed_t value) {
     return static_cast<int>(wl_fixed_to_double(value) * Wayland.Scale120 / WholeScale);
 }
 
-void TrackKey(const SysMessage& msg) {
-    bool down = msg.message == WmKeyDown || msg.message == WmSysKeyDown;
-    if (!down && msg.message != WmKeyUp && msg.message != WmSysKeyUp) return;
-    if (msg.wParam > 255) return;
-    if (down && !Wayland.KeyIsDown[msg.wParam]) {
-        if (msg.wParam == 20) Wayland.CapsLockOn = !Wayland.CapsLockOn;
-        if (msg.wParam == 144) Wayland.NumLockOn = !Wayland.NumLockOn;
-    }
-    Wayland.KeyIsDown[msg.wParam] = down;
-}
-
 void PostKey(std::uint32_t key, bool down, bool repeat, std::uint32_t time) {
     std::uint32_t code = KeyToVirtualKey(key);
     if (code == 0) return;
@@ -314,7 +303,7 @@ bool WaylandPeekMessage(SysMessage& msg) {
     if (ReportLostCompositor() && !Wayland.GoneClosePosted)
         Wayland.GoneClosePosted = WaylandPostMessage(WmClose, 0, 0);
     if (!QueuePop(msg)) return false;
-    TrackKey(msg);
+    TrackKey(Wayland.Keys, msg);
     return true;
 }
 
@@ -326,8 +315,8 @@ void WaylandTranslateMessage(const SysMessage& msg) {
     std::uint32_t key = static_cast<std::uint32_t>(msg.lParam >> 16) & 0xFF;
     if (key == 0) return;
     unsigned char typed =
-        TypedCharacter(key, Wayland.KeyIsDown[16], Wayland.KeyIsDown[17], Wayland.KeyIsDown[18],
-                       Wayland.CapsLockOn, Wayland.NumLockOn);
+        TypedCharacter(key, Wayland.Keys.KeyIsDown[16], Wayland.Keys.KeyIsDown[17], Wayland.Keys.KeyIsDown[18],
+                       Wayland.Keys.CapsLockOn, Wayland.Keys.NumLockOn);
     if (typed == 0) return;
     QueuePushFront(SysMessage{msg.window, system ? WmSysChar : WmChar, typed, msg.lParam, msg.time,
                               msg.ptX, msg.ptY});

@@ -72,10 +72,7 @@ struct WaylandWindowRecord {
     int ClientWidth = 0;        // the buffer size last reported with WmSize
     int ClientHeight = 0;
 
-    // The keyboard as of the last key message taken from the queue (see X11State.h).
-    bool KeyIsDown[256] = {};
-    bool CapsLockOn = false;
-    bool NumLockOn = false;
+    TrackedKeyboard Keys; // as of the last key message taken from the queue
     bool KeyboardFocus = false;
     // Key repeat as the compositor sets it: keys a second, delay in ms; the key held.
     int RepeatRate = 25, RepeatDelay = 600;

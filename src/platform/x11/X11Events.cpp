@@ -16,25 +16,14 @@ void Post(std::uint32_t message, WParam wParam, LParam lParam, std::uint32_t tim
                          GameWindow.PointerY});
 }
 
-void TrackKey(const SysMessage& msg) {
-    bool down = msg.message == WmKeyDown || msg.message == WmSysKeyDown;
-    if (!down && msg.message != WmKeyUp && msg.message != WmSysKeyUp) return;
-    if (msg.wParam > 255) return;
-    if (down && !GameWindow.KeyIsDown[msg.wParam]) {
-        if (msg.wParam == 20) GameWindow.CapsLockOn = !GameWindow.CapsLockOn;
-        if (msg.wParam == 144) GameWindow.NumLockOn = !GameWindow.NumLockOn;
-    }
-    GameWindow.KeyIsDown[msg.wParam] = down;
-}
-
 // The modifier bits of the tracked keyboard.
 unsigned TrackedState() {
     unsigned state = 0;
-    if (GameWindow.KeyIsDown[16]) state |= ShiftMask;
-    if (GameWindow.KeyIsDown[17]) state |= ControlMask;
-    if (GameWindow.KeyIsDown[18]) state |= Mod1Mask;
-    if (GameWindow.CapsLockOn) state |= LockMask;
-    if (GameWindow.NumLockOn) state |= GameWindow.NumLockMask;
+    if (GameWindow.Keys.KeyIsDown[16]) state |= ShiftMask;
+    if (GameWindow.Keys.KeyIsDown[17]) state |= ControlMask;
+    if (GameWindow.Keys.KeyIsDown[18]) state |= Mod1Mask;
+    if (GameWindow.Keys.CapsLockOn) state |= LockMask;
+    if (GameWindow.Keys.NumLockOn) state |= GameWindow.NumLockMask;
     return state;
 }
 
@@ -235,7 +224,7 @@ bool X11PeekMessage(SysMessage& msg) {
     if ((lost || GameWindow.WindowGone) && !GameWindow.GoneClosePosted)
         GameWindow.GoneClosePosted = X11PostMessage(WmClose, 0, 0);
     if (!QueuePop(msg)) return false;
-    TrackKey(msg);
+    TrackKey(GameWindow.Keys, msg);
     return true;
 }
 

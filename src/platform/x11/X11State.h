@@ -18,16 +18,12 @@ struct X11WindowRecord {
     int ClientWidth = 0; // the client size last reported with WmSize
     int ClientHeight = 0;
     unsigned NumLockMask = 0; // the modifier bit Num_Lock sits on
-    // The keyboard as of the last key message taken from the queue, as Windows keeps it for
-    // TranslateMessage: which keys are down, and the two locks.
-    bool KeyIsDown[256] = {};
+    TrackedKeyboard Keys; // as of the last key message taken from the queue
     // The keys as the server last told this window, by keycode: whether a press finds its key
     // down already (an auto-repeat), as bit 30 of a key-down tells on Windows. Focus coming back
     // brings the whole keyboard, so a release that went to another window is not missed.
     bool KeycodeDown[256] = {};
     bool DetectableRepeat = false; // the server sends no releases between repeats
-    bool CapsLockOn = false;
-    bool NumLockOn = false;
     int PointerX = 0; // last known pointer position on the screen
     int PointerY = 0;
     // Marks that the message loop turns into one close request each.

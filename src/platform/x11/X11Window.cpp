@@ -276,8 +276,8 @@ bool X11CreateGameWindow(std::int32_t width, std::int32_t height, bool, std::int
     GameWindow.NumLockMask = FindNumLockMask(display);
     XkbStateRec keyboard{};
     if (XkbGetState(display, XkbUseCoreKbd, &keyboard) == Success) {
-        GameWindow.CapsLockOn = (keyboard.locked_mods & LockMask) != 0;
-        GameWindow.NumLockOn = (keyboard.locked_mods & GameWindow.NumLockMask) != 0;
+        GameWindow.Keys.CapsLockOn = (keyboard.locked_mods & LockMask) != 0;
+        GameWindow.Keys.NumLockOn = (keyboard.locked_mods & GameWindow.NumLockMask) != 0;
     }
 
     // Windows sends these from inside window creation, before any context exists.
