@@ -1,8 +1,13 @@
-// The browser build played in Debian's Chromium, headless, from a server on 127.0.0.1: each case
-// drives the page as a player does and waits for what the canvas shows, with one generous
-// deadline. Closes with "web: N passed, N failed".
+// The browser build played on three engines (engines.mjs: Chromium headless, Firefox and
+// WebKitGTK on an X display) from a server on 127.0.0.1: each case drives the page as a player
+// does and waits for what the canvas shows, with one generous deadline. A case that needs what an
+// engine's driver cannot do is skipped there, with the reason. Closes with each engine's count
+// and "web: N passed, N failed, N skipped".
 //   node run.mjs PAGE_FOLDER LINUX_MAIN_MENU_PNG
-import { chromium, devices } from 'playwright-core';
+//   QUORVIN_WEB_ENGINES='firefox webkit'   only these engines (all three by default)
+//   QUORVIN_WEB_ONLY=WORDS                 only the cases whose name holds WORDS
+import { devices } from 'playwright-core';
+import { engines } from './engines.mjs';
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -96,19 +101,15 @@ async function waitFor(page, test, what) {
   }
 }
 
-// The same for a test that answers with a promise, which waitForFunction would take as true.
-async function waitForAnswer(page, test, what, arg = null) {
+
+// A test of the page's own state, asked again until it holds.
+// A page that is loading anew answers nothing yet.
+async function waitForPage(page, test, what, arg = null) {
   const end = Date.now() + Deadline;
-  while (!(await page.evaluate(test, arg))) {
+  while (!(await page.evaluate(test, arg).catch(() => false))) {
     if (Date.now() > end) throw new Error(`the page never showed ${what}`);
     await page.waitForTimeout(50);
   }
-}
-
-async function waitForPage(page, test, what, arg = null) {
-  await page.waitForFunction(test, arg, { timeout: Deadline }).catch(() => {
-    throw new Error(`the page never showed ${what}`);
-  });
 }
 
 // Virtual units to the page's pixels: the canvas shows the 800x600 screen at its own size.
@@ -167,9 +168,6 @@ async function newGame(page) {
 // scaled: the canvas read back at 800x600 whatever its size (a phone's).
 async function open(context, url = server.url, scaled = false) {
   const page = await context.newPage();
-  page.lines = [];
-  page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
-  page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: e.message }));
   page.scaled = scaled;
   await page.goto(url);
   await waitFor(page, screens.menu, 'the main menu');
@@ -234,11 +232,19 @@ async function keepTable(page, bytes) {
 const count = (table, name, points) =>
   Array.from({ length: 10 }, (_, slot) => nameOf(table, slot) === name && pointsOf(table, slot) === points).filter(Boolean).length;
 
+// The browser's download where the driver catches it (Chromium's), elsewhere the page's link.
 async function downloadTable(page) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-table')]);
-  if (download.suggestedFilename() !== 'highScores.dat')
-    throw new Error(`the download is named ${download.suggestedFilename()}`);
-  return readFileSync(await download.path());
+  let name, bytes;
+  if (page.download) {
+    ({ name, bytes } = await page.download('#download-table'));
+    bytes = Buffer.from(bytes);
+  } else {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-table')]);
+    name = download.suggestedFilename();
+    bytes = readFileSync(await download.path());
+  }
+  if (name !== 'highScores.dat') throw new Error(`the download is named ${name}`);
+  return bytes;
 }
 
 function record(name, points) {
@@ -253,11 +259,11 @@ const pointsOf = (table, slot) => table.readInt32LE(16 * slot + 12);
 const lowTable = () => Buffer.concat(Array.from({ length: 10 }, (_, i) => record('low', -5 - i)));
 
 // Through #load-table, as a player loads one: kept, and the game starts anew reading it.
+// The new run is a new document: the mark left on this one is gone.
 async function storeTable(page, bytes) {
-  await Promise.all([
-    page.waitForEvent('load'),
-    page.setInputFiles('#load-table', { name: 'highScores.dat', mimeType: 'application/octet-stream', buffer: bytes }),
-  ]);
+  await page.evaluate(() => { window.beforeTheLoad = true; });
+  await page.setInputFiles('#load-table', { name: 'highScores.dat', mimeType: 'application/octet-stream', buffer: bytes });
+  await waitForPage(page, () => !window.beforeTheLoad && document.readyState === 'complete', 'the page loaded anew');
   await waitFor(page, screens.menu, 'the main menu of the new run');
 }
 
@@ -339,7 +345,7 @@ const cases = [
     // (Less the test driver's own word on the service worker it keeps from these cases.)
     const lines = page.lines.filter((l) => l.text !== 'Service Worker registration blocked by Playwright');
     expect(lines.length === 2, `the console: ${JSON.stringify(lines)}`);
-  }],
+  }, { needs: ['console'] }],
 
   ['main menu at 800x600 against the Linux build, outside the frame-rate readout', async (context) => {
     const page = await open(context);
@@ -530,7 +536,7 @@ const cases = [
       return new Promise((release) => { window.letGo = release; });
     })));
     await Promise.all([first, second].map((page) => click(page, NewGame)));
-    await waitForAnswer(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
+    await waitForPage(first, async () => (await navigator.locks.query()).pending.length === 2, 'both saves waiting');
     await first.evaluate(() => window.letGo());
     await Promise.all([first, second].map((page) => waitFor(page, screens.gameOver, 'the game-over screen')));
     const table = await storedTable(first);
@@ -594,7 +600,7 @@ const cases = [
     await exitRun(page);
     const loaded = await downloadTable(page);
     expect(loaded.equals(lowTable()), 'the loaded table played and downloaded');
-  }]),
+  }, { needs: ['initScript'] }]),
 
   ['"Load table" takes a file of any size: its first ten records, as the desktop game reads it', async (context) => {
     const page = await open(context);
@@ -619,19 +625,19 @@ const cases = [
     const seen = await page.evaluate(() => window.statusSeen);
     expect(seen.some((t) => /^Loading the game: \d+ KB of \d+ KB$/.test(t)) && seen.includes('Starting the game…') &&
       seen.at(-1) === '' && await page.textContent('#status') === '', `#status went ${JSON.stringify(seen)}`);
-  }],
+  }, { needs: ['initScript'] }],
 
   // Where the page cannot run: one line in a player's words, the canvas dark, no game started.
   ...[['WebGL refused', /^This browser cannot draw the game: WebGL is turned off/, (context) => context.addInitScript(() => {
     const real = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return /webgl/.test(type) ? null : real.call(this, type, ...rest); };
-  })], ['WebAssembly missing', /^This browser cannot run the game: it has no WebAssembly/, (context) => context.addInitScript(() => {
+  }), 'initScript'], ['WebAssembly missing', /^This browser cannot run the game: it has no WebAssembly/, (context) => context.addInitScript(() => {
     delete window.WebAssembly;
-  })], ['quorvin.wasm answering 404', /^A file of the game did not load \(quorvin\.wasm: 404\b/, (context) =>
-    context.route('**/quorvin.wasm', (route) => route.fulfill({ status: 404, body: 'not here' }))
+  }), 'initScript'], ['quorvin.wasm answering 404', /^A file of the game did not load \(quorvin\.wasm: 404\b/, (context) =>
+    context.route('**/quorvin.wasm', (route) => route.fulfill({ status: 404, body: 'not here' })), 'route'
   ], ['quorvin.js answering 404', /^A file of the game did not load \(quorvin\.js: /, (context) =>
-    context.route('**/quorvin.js', (route) => route.fulfill({ status: 404, body: 'not here' }))
-  ], ['opened from a file', /^This page was opened from a file.*web server/, null]].map(([what, line, arrange]) =>
+    context.route('**/quorvin.js', (route) => route.fulfill({ status: 404, body: 'not here' })), 'route'
+  ], ['opened from a file', /^This page was opened from a file.*web server/, null]].map(([what, line, arrange, need]) =>
     [`the page cannot run (${what}): one line says why, the canvas stays dark`, async (context) => {
       if (arrange) await arrange(context);
       const page = await context.newPage();
@@ -643,7 +649,7 @@ const cases = [
       let lit = 0;
       for (let y = 0; y < shot.height; ++y) for (let x = 0; x < shot.width; ++x) lit += shot.at(x, y).slice(0, 3).some((c) => c > 0);
       expect(lit === 0 && !(await page.evaluate(() => window.Module.running)), `${lit} pixels lit on the canvas`);
-    }]),
+    }, { needs: need ? [need] : [] }]),
 
   // The page that stands on its own, installed as an app: in a profile on the disk, as a
   // player's browser keeps one.
@@ -661,7 +667,7 @@ const cases = [
     });
     expect(JSON.stringify(kept) === JSON.stringify(['/index.html', '/manifest.webmanifest', '/quorvin.js', '/quorvin.wasm']),
       `the cache: ${JSON.stringify(kept)}`);
-  }, { persistent: true }],
+  }, { persistent: true, needs: ['cdp'] }],
 
   ['offline: with the server stopped, a reload starts the game and a game plays, and so does the installed app', async (context) => {
     const own = await serveCopy();
@@ -685,7 +691,7 @@ const cases = [
     } finally {
       await own.stop();
     }
-  }, { persistent: true }],
+  }, { persistent: true, needs: ['cdp'] }],
 
   ['a new build served is the one that runs after the next start, whole', async (context) => {
     const own = await serveCopy();
@@ -700,7 +706,7 @@ const cases = [
       await page.close();
       page = await open(context, own.url);
       expect(await page.title() === 'Quorvin', 'the new build ran at once, beside the old files');
-      await waitForAnswer(page, async () => {
+      await waitForPage(page, async () => {
         const registration = await navigator.serviceWorker.getRegistration();
         return registration && registration.waiting !== null;
       }, 'the new build ready');
@@ -764,7 +770,7 @@ const cases = [
       } finally {
         await host.stop();
       }
-    }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
+    }, storage === 'nothing kept' ? { needs: ['frames'] } : { persistent: true, thirdPartyCookies: true, needs: ['frames'] }]),
 
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
@@ -773,7 +779,7 @@ const cases = [
     const total = sizes.reduce((a, b) => a + b, 0);
     console.log(`  the page's three files: ${sizes.join(' + ')} = ${total} bytes`);
     expect(total <= 660637, `${total} bytes`);
-  }],
+  }, { once: true }],
 
   ['Exit ends the run in order and Play again starts a new one', async (context) => {
     const page = await open(context);
@@ -801,7 +807,7 @@ const cases = [
     const errors = page.lines.filter((l) => l.type === 'error').map((l) => l.text);
     expect(errors.length === 2 && errors[1] === 'File access denied.', `console.error: ${JSON.stringify(errors)}`);
     expect(await page.isVisible('#play-again'), 'no Play again');
-  }],
+  }, { needs: ['console'] }],
 
   ['a smaller window: the canvas keeps 4:3 at its shown size and the mouse maps onto it', async (context) => {
     const page = await open(context);
@@ -825,10 +831,11 @@ const cases = [
       document.getElementById('canvas').width === innerWidth && document.getElementById('canvas').height === innerHeight,
       'the canvas in full screen at the screen\'s size');
     await click(page, NewGame);
+    const screen = await page.evaluate(() => innerWidth);
     await waitFor(page, (s) => {
       let crate = 0;
       for (let y = 0; y < s.height; ++y) for (let x = 0; x < s.width; ++x) crate += isCrate(s.at(x, y));
-      return s.width === 1000 && crate > 500;
+      return s.width === screen && crate > 500;
     }, 'a game started by a click on the stretched canvas');
   }],
 
@@ -954,7 +961,7 @@ const cases = [
       low.push(...Categories.filter((c) => scores[form][c] < 90).map((c) => `${form} ${c} ${scores[form][c]}`));
     }
     expect(low.length === 0, `below 90: ${low.join(', ')}`);
-  }],
+  }, { needs: ['lighthouse'] }],
 ];
 
 // ---- Running them -------------------------------------------------------------------------------
@@ -981,40 +988,60 @@ async function serveCopy() {
 }
 
 const server = await serve(pageFolder);
-const launch = {
-  executablePath: process.env.QUORVIN_CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
-};
-const browser = await chromium.launch(launch);
 const only = process.env.QUORVIN_WEB_ONLY;
-let passed = 0, failed = 0;
-for (const [name, body, options = {}] of cases) {
-  if (only && !name.includes(only)) continue;
-  // A browser profile of its own on the disk where a case asks (the installed app, the service
-  // worker); elsewhere no service worker, so that each case loads the page from the server.
-  const { persistent, thirdPartyCookies, ...rest } = options;
-  const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
-  if (thirdPartyCookies) {
-    mkdirSync(`${profile}/Default`);
-    writeFileSync(`${profile}/Default/Preferences`,
-      JSON.stringify({ profile: { cookie_controls_mode: 0, block_third_party_cookies: false } }));
-  }
-  const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
-  const context = persistent ? await chromium.launchPersistentContext(profile, { ...launch, ...settings })
-    : await browser.newContext({ serviceWorkers: 'block', ...settings });
-  const started = Date.now();
-  try {
-    await body(context);
-    ++passed;
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (error) {
-    ++failed;
-    console.log(`FAIL ${name}: ${error.message}`);
-  }
-  await context.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
+const chosen = (process.env.QUORVIN_WEB_ENGINES ?? 'chromium firefox webkit').split(/\s+/).filter(Boolean);
+// What a case asks of the driver, beyond a page to play: from its own list and its options.
+function needsOf({ needs = [], persistent, hasTouch, isMobile, deviceScaleFactor }) {
+  const all = [...needs];
+  if (persistent) all.push('profile');
+  if (hasTouch || isMobile || deviceScaleFactor) all.push('devices');
+  return all;
 }
-await browser.close();
+const counts = [];
+for (const name of chosen) {
+  const engine = engines[name];
+  if (!engine) throw new Error(`no engine ${name}: ${Object.keys(engines).join(', ')}`);
+  const running = await engine.start(process.env.DISPLAY);
+  const count = { name, passed: 0, failed: 0, skipped: 0 };
+  counts.push(count);
+  for (const [title, body, options = {}] of cases) {
+    if (only && !title.includes(only)) continue;
+    // A case that plays no page runs once, on the first engine.
+    if (options.once && name !== chosen[0]) continue;
+    const lacking = needsOf(options).filter((need) => engine.lacks[need]);
+    if (lacking.length) {
+      ++count.skipped;
+      console.log(`skip ${name}: ${title}: the driver has no ${lacking.map((n) => engine.lacks[n]).join(', no ')}`);
+      continue;
+    }
+    // A browser profile of its own on the disk where a case asks (the installed app, the service
+    // worker); elsewhere no service worker, so that each case loads the page from the server.
+    const { persistent, thirdPartyCookies, needs, once, ...rest } = options;
+    const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
+    if (thirdPartyCookies) {
+      mkdirSync(`${profile}/Default`);
+      writeFileSync(`${profile}/Default/Preferences`,
+        JSON.stringify({ profile: { cookie_controls_mode: 0, block_third_party_cookies: false } }));
+    }
+    const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
+    const started = Date.now();
+    let context = null;
+    try {
+      context = await running.newContext({ persistent, profile, ...settings });
+      await body(context, running);
+      ++count.passed;
+      console.log(`ok   ${name}: ${title} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      ++count.failed;
+      console.log(`FAIL ${name}: ${title}: ${error.message}`);
+    }
+    await context?.close().catch(() => {});
+    if (profile) rmSync(profile, { recursive: true, force: true });
+  }
+  await running.close();
+}
 server.child.kill();
-console.log(`web: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+const total = (key) => counts.reduce((sum, c) => sum + c[key], 0);
+console.log(`web: ${counts.map((c) => `${c.name} ${c.passed}/${c.failed}`).join(', ')} (passed/failed; ${total('skipped')} skipped)`);
+console.log(`web: ${total('passed')} passed, ${total('failed')} failed, ${total('skipped')} skipped`);
+process.exit(total('failed') === 0 ? 0 : 1);

@@ -1,0 +1,365 @@
+// The three browser engines behind one small face: the rows of run.mjs and bench/web.mjs drive a
+// page through the part of Playwright's Page API they use, whichever engine shows it.
+//   chromium  Debian's Chromium, headless, through playwright-core (the face is Playwright's own)
+//   firefox   Debian's firefox-esr on an X display, through puppeteer-core over WebDriver BiDi
+//   webkit    WebKitGTK's MiniBrowser on an X display, through WebKitWebDriver (classic WebDriver)
+// Each engine names what its driver cannot do (`lacks`): a row that needs it is skipped.
+import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { createServer } from 'node:net';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// What a driver's own page lacks, said once for every engine but Chromium.
+const NotChromium = {
+  cdp: "Chromium's DevTools protocol",
+  route: 'answering requests in place of the server',
+  devices: "Chromium's emulation of phones and device pixel ratios",
+  touch: 'touch input',
+  frames: "driving a game inside a host page's frame",
+  lighthouse: 'Lighthouse, which runs on Chromium',
+  sharedContext: 'profiles with the service worker and a second engine instance',
+};
+
+// ---- A download as the page makes it: the bytes of the link it clicks --------------------------
+
+// Where the driver cannot catch the browser's download, the page's own link is caught instead:
+// its name and the blob's bytes, the navigation kept from happening.
+function catchDownload() {
+  return new Promise((resolve) => {
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      HTMLAnchorElement.prototype.click = click;
+      const name = this.download;
+      fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve({ name, bytes: Array.from(new Uint8Array(b)) }));
+    };
+  });
+}
+
+// ---- Chromium: Playwright as it is ----------------------------------------------------------------
+
+const chromiumEngine = {
+  name: 'chromium',
+  lacks: {},
+  async start() {
+    const launch = {
+      executablePath: process.env.QUORVIN_CHROMIUM ?? '/usr/bin/chromium',
+      args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
+    };
+    const browser = await chromium.launch(launch);
+    return {
+      launch,
+      // options: Playwright's context options, with persistent (a profile on the disk) and
+      // profile (a folder made for it).
+      async newContext({ persistent, profile, ...settings }) {
+        const context = persistent ? await chromium.launchPersistentContext(profile, { ...launch, ...settings })
+          : await browser.newContext({ serviceWorkers: 'block', ...settings });
+        const newPage = context.newPage.bind(context);
+        context.newPage = async () => {
+          const page = Object.assign(await newPage(), { engine: 'chromium', lines: [] });
+          page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
+          page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: e.message }));
+          return page;
+        };
+        return context;
+      },
+      close: () => browser.close(),
+    };
+  },
+};
+
+// ---- Firefox over WebDriver BiDi ------------------------------------------------------------------
+
+const FirefoxKeys = { Space: 'Space' };
+
+function firefoxPage(page, context) {
+  const lines = [];
+  page.on('console', (m) => lines.push({ type: m.type() === 'warn' ? 'warning' : m.type(), text: m.text() }));
+  page.on('pageerror', (e) => lines.push({ type: 'pageerror', text: e.message }));
+  const face = {
+    engine: 'firefox', lines, scaled: false,
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    close: () => page.close(),
+    title: () => page.title(),
+    bringToFront: () => page.bringToFront(),
+    click: (sel) => page.click(sel),
+    textContent: (sel) => page.$eval(sel, (e) => e.textContent),
+    isHidden: async (sel) => !(await face.isVisible(sel)),
+    isVisible: (sel) => page.$eval(sel, (e) => e.checkVisibility ? e.checkVisibility() : !!e.offsetParent),
+    setViewportSize: ({ width, height }) => page.setViewport({ width, height }),
+    mouse: page.mouse,
+    keyboard: {
+      press: (key) => page.keyboard.press(FirefoxKeys[key] ?? key),
+      down: (key) => page.keyboard.down(key),
+      up: (key) => page.keyboard.up(key),
+      insertText: (text) => page.keyboard.sendCharacter(text),
+    },
+    locator: (sel) => ({
+      screenshot: async () => Buffer.from(await (await page.$(sel)).screenshot()),
+      boundingBox: async () => (await page.$(sel)).boundingBox(),
+    }),
+    async setInputFiles(sel, { name, buffer }) {
+      const folder = mkdtempSync(`${tmpdir()}/quorvin-upload-`);
+      writeFileSync(`${folder}/${name}`, buffer);
+      try {
+        await (await page.$(sel)).uploadFile(`${folder}/${name}`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+    download: async (sel) => {
+      const caught = page.evaluate(catchDownload);
+      await page.click(sel);
+      return caught;
+    },
+    waitForTimeout: sleep,
+  };
+  for (const script of context.scripts) page.evaluateOnNewDocument(script);
+  return face;
+}
+
+const firefoxEngine = {
+  name: 'firefox',
+  lacks: { ...NotChromium },
+  async start() {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', protocol: 'webDriverBiDi', headless: false,
+      executablePath: process.env.QUORVIN_FIREFOX ?? '/usr/bin/firefox-esr',
+      defaultViewport: null,
+      // No first-run pages, no updates or telemetry over a network that is not there; the
+      // persistent-storage question answered as a player would who lets the game keep it.
+      extraPrefsFirefox: { 'dom.storageManager.prompt.testing': true, 'dom.storageManager.prompt.testing.allow': true },
+    });
+    return {
+      async newContext({ viewport = { width: 1000, height: 700 } }) {
+        const own = await browser.createBrowserContext();
+        const context = {
+          scripts: [],
+          async newPage() {
+            const page = await own.newPage();
+            await page.setViewport(viewport);
+            return firefoxPage(page, context);
+          },
+          addInitScript: async (fn) => { context.scripts.push(fn); },
+          close: () => own.close(),
+        };
+        return context;
+      },
+      close: () => browser.close(),
+    };
+  },
+};
+
+// ---- WebKitGTK over classic WebDriver -------------------------------------------------------------
+
+// WebDriver's key values for the names Playwright gives keys.
+const WebDriverKeys = {
+  Escape: '\uE00C', Enter: '\uE007', Backspace: '\uE003', Delete: '\uE017', Shift: '\uE008', Tab: '\uE004',
+  Space: ' ', Numpad1: '\uE01B', Slash: '/', Semicolon: ';', Digit0: '0', PageDown: '\uE00F', PageUp: '\uE00E',
+  ArrowDown: '\uE015', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowLeft: '\uE012', End: '\uE010', Home: '\uE011',
+};
+const keyValue = (key) => WebDriverKeys[key] ?? key;
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The X screen's pixels of a box, as the player sees them: the canvas as composited, never a
+// WebGL frame half drawn, as WebKitGTK's own element screenshot can catch it.
+function screenPng(display, { x, y, width, height }) {
+  return new Promise((resolve, reject) => {
+    execFile('import', ['-display', display, '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', 'png:-'],
+      { encoding: 'buffer', maxBuffer: 64 << 20 }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
+  });
+}
+
+class WebDriverSession {
+  constructor(base, id) { this.base = base; this.id = id; }
+  async call(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method, headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (answer.value && answer.value.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+}
+
+const MiniBrowser = ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu']
+  .map((lib) => `${lib}/webkit2gtk-4.1/MiniBrowser`).find(existsSync);
+
+function webkitPage(session, handle, context) {
+  let chrome = null; // the window's height above the page, found once
+  const use = async () => {
+    if (context.current !== handle) {
+      await session.call('POST', '/window', { handle });
+      context.current = handle;
+    }
+  };
+  const run = async (script, args) => { await use(); return session.call('POST', '/execute/sync', { script, args }); };
+  // A function of the test with its one argument, its promise awaited.
+  const evaluate = async (fn, arg = null) => {
+    await use();
+    const answer = await session.call('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${fn})(arguments[0])).then(
+          (value) => done({ value: value === undefined ? null : value }),
+          (error) => done({ error: String(error && error.message || error) }));`,
+      args: [arg],
+    });
+    if (answer && answer.error !== undefined) throw new Error(answer.error);
+    return answer ? answer.value : null;
+  };
+  const element = async (sel) => (await session.call('POST', '/element', { using: 'css selector', value: sel }));
+  const elementId = (e) => e['element-6066-11e4-a021-4f6da1b8f5b3'];
+  const actions = async (list) => {
+    await use();
+    await session.call('POST', '/actions', { actions: list });
+  };
+  let mouseAt = [0, 0];
+  const pointer = (steps) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }]);
+  const keys = (steps) => actions([{ type: 'key', id: 'keyboard', actions: steps }]);
+  const box = (sel) => evaluate((sel) => {
+    const r = document.querySelector(sel).getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, sel);
+  const face = {
+    engine: 'webkit', lines: [], scaled: false,
+    evaluate,
+    goto: async (url) => { await use(); await session.call('POST', '/url', { url }); },
+    reload: async () => { await use(); await session.call('POST', '/refresh', {}); },
+    async close() {
+      await use();
+      const left = await session.call('DELETE', '/window');
+      context.current = null;
+      context.pages.delete(face);
+      if (left.length) context.current = null;
+    },
+    title: async () => { await use(); return session.call('GET', '/title'); },
+    bringToFront: use,
+    click: async (sel) => { await use(); await session.call('POST', `/element/${elementId(await element(sel))}/click`, {}); },
+    textContent: (sel) => evaluate((sel) => document.querySelector(sel).textContent, sel),
+    isVisible: (sel) => evaluate((sel) => document.querySelector(sel).checkVisibility(), sel),
+    isHidden: async (sel) => !(await face.isVisible(sel)),
+    async setViewportSize({ width, height }) {
+      await use();
+      if (chrome === null) {
+        const [outer, inner] = await run('return [outerHeight, innerHeight]', []);
+        chrome = outer - inner;
+      }
+      await session.call('POST', '/window/rect', { width, height: height + chrome });
+    },
+    mouse: {
+      move: async (x, y) => { mouseAt = [Math.round(x), Math.round(y)]; await pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x: mouseAt[0], y: mouseAt[1] }]); },
+      down: () => pointer([{ type: 'pointerDown', button: 0 }]),
+      up: () => pointer([{ type: 'pointerUp', button: 0 }]),
+    },
+    keyboard: {
+      press: (key) => keys([{ type: 'keyDown', value: keyValue(key) }, { type: 'keyUp', value: keyValue(key) }]),
+      down: (key) => keys([{ type: 'keyDown', value: keyValue(key) }]),
+      up: (key) => keys([{ type: 'keyUp', value: keyValue(key) }]),
+    },
+    locator: (sel) => ({
+      boundingBox: () => box(sel),
+      async screenshot() {
+        const [r, top] = await Promise.all([box(sel), run('return [screenX, screenY + outerHeight - innerHeight]', [])]);
+        return screenPng(context.display, { x: Math.round(top[0] + r.x), y: Math.round(top[1] + r.y), width: Math.round(r.width), height: Math.round(r.height) });
+      },
+    }),
+    async setInputFiles(sel, { name, buffer }) {
+      const folder = mkdtempSync(`${tmpdir()}/quorvin-upload-`);
+      writeFileSync(`${folder}/${name}`, buffer);
+      try {
+        await use();
+        await session.call('POST', `/element/${elementId(await element(sel))}/value`, { text: `${folder}/${name}` });
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+    waitForTimeout: sleep,
+  };
+  face.download = async (sel) => {
+    await use();
+    await session.call('POST', '/execute/sync', { script: `window.quorvinDownload = (${catchDownload})(); return null;`, args: [] });
+    await face.click(sel);
+    return evaluate(() => window.quorvinDownload);
+  };
+  return face;
+}
+
+const webkitEngine = {
+  name: 'webkit',
+  lacks: {
+    ...NotChromium,
+    console: "the page's console, which classic WebDriver does not report",
+    initScript: 'scripts run before the page, which classic WebDriver has not',
+    serviceWorker: "service workers, which WebKitGTK's automation mode turns off",
+  },
+  async start(display) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } });
+    const base = `http://127.0.0.1:${port}`;
+    const end = Date.now() + 30000;
+    for (;;) {
+      try {
+        if ((await fetch(`${base}/status`)).ok) break;
+      } catch { /* not listening yet */ }
+      if (Date.now() > end) throw new Error('WebKitWebDriver never answered');
+      await sleep(100);
+    }
+    const sessions = [];
+    return {
+      // One WebDriver session (one MiniBrowser, its own storage) for each context.
+      async newContext({ viewport = { width: 1000, height: 700 } }) {
+        const created = await (await fetch(`${base}/session`, {
+          method: 'POST', headers: { 'content-type': 'application/json' },
+          body: JSON.stringify({ capabilities: { alwaysMatch: { browserName: 'MiniBrowser',
+            'webkitgtk:browserOptions': { binary: MiniBrowser, args: ['--automation'] } } } }),
+        })).json();
+        if (!created.value.sessionId) throw new Error(`no WebKit session: ${JSON.stringify(created.value)}`);
+        const session = new WebDriverSession(base, created.value.sessionId);
+        sessions.push(session);
+        await session.call('POST', '/timeouts', { script: 60000 });
+        const context = { display, current: null, pages: new Set(), fresh: true };
+        context.newPage = async () => {
+          let handle;
+          if (context.fresh) {
+            context.fresh = false;
+            handle = await session.call('GET', '/window');
+          } else {
+            handle = (await session.call('POST', '/window/new', { type: 'window' })).handle;
+          }
+          const page = webkitPage(session, handle, context);
+          context.pages.add(page);
+          await page.setViewportSize(viewport);
+          return page;
+        };
+        context.addInitScript = async () => { throw new Error('no init scripts on WebKit'); };
+        context.close = async () => {
+          sessions.splice(sessions.indexOf(session), 1);
+          await session.call('DELETE', '').catch(() => {});
+        };
+        return context;
+      },
+      async close() {
+        for (const session of sessions) await session.call('DELETE', '').catch(() => {});
+        driver.kill();
+      },
+    };
+  },
+};
+
+export const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
