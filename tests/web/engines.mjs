@@ -74,7 +74,7 @@ const chromiumEngine = {
 
 // ---- Firefox over WebDriver BiDi ------------------------------------------------------------------
 
-const FirefoxKeys = { Space: 'Space' };
+const FirefoxKeys = { Space: ' ' };
 
 function firefoxPage(page, context) {
   const lines = [];
@@ -180,7 +180,7 @@ function freePort() {
 // WebGL frame half drawn, as WebKitGTK's own element screenshot can catch it.
 function screenPng(display, { x, y, width, height }) {
   return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', 'png:-'],
+    execFile('import', ['-display', display, '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', 'PNG32:-'],
       { encoding: 'buffer', maxBuffer: 64 << 20 }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
   });
 }
@@ -333,7 +333,7 @@ const webkitEngine = {
         const session = new WebDriverSession(base, created.value.sessionId);
         sessions.push(session);
         await session.call('POST', '/timeouts', { script: 60000 });
-        const context = { display, current: null, pages: new Set(), fresh: true };
+        const context = { display, current: null, pages: new Set(), fresh: true, slot: 0 };
         context.newPage = async () => {
           let handle;
           if (context.fresh) {
@@ -345,6 +345,10 @@ const webkitEngine = {
           const page = webkitPage(session, handle, context);
           context.pages.add(page);
           await page.setViewportSize(viewport);
+          // Each window beside the others on the X screen, where its pixels are read.
+          await page.bringToFront();
+          const slot = context.slot++ % 4;
+          await session.call('POST', '/window/rect', { x: (slot % 2) * 1024, y: Math.floor(slot / 2) * 768 });
           return page;
         };
         context.addInitScript = async () => { throw new Error('no init scripts on WebKit'); };

@@ -19,6 +19,7 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 const pageFolder = process.argv[2] ?? `${root}/build-web`;
 const linuxMenu = process.argv[3] ?? `${root}/docs/screenshots/main-menu.png`;
 const Deadline = 30000;
+const CaseLimit = 300000;
 const OldTableKey = 'quorvin/highScores.dat';
 
 // ---- What the screen shows, in the game's virtual units (origin bottom left, 800x600) ----------
@@ -72,8 +73,12 @@ function findCrate(shot) {
 
 // ---- Driving a page ----------------------------------------------------------------------------
 
+// The last picture taken, kept beside a failure's line.
+let lastShot = null;
+
 async function shoot(page) {
-  const shot = decodePng(await page.locator('#canvas').screenshot());
+  lastShot = await page.locator('#canvas').screenshot();
+  const shot = decodePng(lastShot);
   if (!page.scaled || (shot.width === 800 && shot.height === 600)) return shot;
   // A canvas shown at another size, read back at the virtual screen's 800x600: each pixel the
   // brightest of those it covers, so that a line one device pixel wide is still seen.
@@ -160,9 +165,35 @@ async function press(page, key) {
 // New Game, then the game running: a game after one left paused starts paused.
 async function newGame(page) {
   await click(page, NewGame);
-  await waitFor(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
+  await waitInGame(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
   if (screens.paused(await shoot(page))) await press(page, 'Escape');
-  await waitFor(page, screens.playing, 'a game with its crate');
+  await waitInGame(page, screens.playing, 'a game with its crate');
+}
+
+// A running game lasts a few seconds when nobody plays (at score 0 each crate stays 0.9 to
+// 1.5 s, three lives): on a busy machine it can be over before the page has taken the next key.
+// Waiting for a screen of the game, the game-over screen ends the wait at once.
+class RanOut extends Error {}
+async function waitInGame(page, test, what) {
+  await waitFor(page, (s) => {
+    if (test(s)) return true;
+    if (screens.gameOver(s) && !screens.paused(s)) throw new RanOut(`the game ran out before the page showed ${what}`);
+    return false;
+  }, what);
+}
+
+// Plays a part of a row that needs a game running (from New Game on), again from the main menu
+// where the game ran out first; at most four times.
+async function whileRunning(page, part) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await part();
+    } catch (error) {
+      if (!(error instanceof RanOut) || attempt === 4) throw error;
+      await click(page, MainMenu);
+      await waitFor(page, screens.menu, 'the main menu after the game ran out');
+    }
+  }
 }
 
 // scaled: the canvas read back at 800x600 whatever its size (a phone's).
@@ -284,12 +315,20 @@ async function typeName(page, keys) {
 }
 
 // A game left at once through the pause menu: its result (0) is recorded, not saved.
+// A game that ran out first recorded its result all the same: the main menu from there.
 async function playAndQuit(page) {
-  await newGame(page);
-  await press(page, 'Escape');
-  await waitFor(page, screens.paused, 'the pause menu');
-  await click(page, QuitToMenu);
-  await waitFor(page, screens.menu, 'the main menu after Quit To Menu');
+  try {
+    await click(page, NewGame);
+    // A game after one left paused starts paused: Escape only where it runs, and at once.
+    await waitInGame(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
+    if (!screens.paused(await shoot(page))) await press(page, 'Escape');
+    await waitInGame(page, screens.paused, 'the pause menu');
+    await click(page, QuitToMenu);
+  } catch (error) {
+    if (!(error instanceof RanOut)) throw error;
+    await click(page, MainMenu);
+  }
+  await waitFor(page, screens.menu, 'the main menu after the game');
 }
 
 function expect(condition, message) {
@@ -372,16 +411,18 @@ const cases = [
     // As on the desktop: the crate is found while the game is paused, then Resume, the click
     // and Escape go in one go; one hit in time in four games is enough.
     for (let attempt = 0; attempt < 4; ++attempt) {
-      await newGame(page);
-      await press(page, 'Escape');
-      await waitFor(page, screens.paused, 'the pause menu');
-      const crate = findCrate(await shoot(page));
-      await click(page, Resume);
-      if (crate) await click(page, crate);
-      await press(page, 'Escape');
-      await waitFor(page, screens.paused, 'the pause menu again');
-      await click(page, QuitToMenu);
-      await waitFor(page, screens.menu, 'the main menu');
+      await whileRunning(page, async () => {
+        await newGame(page);
+        await press(page, 'Escape');
+        await waitInGame(page, screens.paused, 'the pause menu');
+        const crate = findCrate(await shoot(page));
+        await click(page, Resume);
+        if (crate) await click(page, crate);
+        await press(page, 'Escape');
+        await waitInGame(page, screens.paused, 'the pause menu again');
+        await click(page, QuitToMenu);
+        await waitFor(page, screens.menu, 'the main menu');
+      }).catch((error) => { if (!(error instanceof RanOut)) throw error; });
     }
     await exitRun(page);
     const table = await storedTable(page);
@@ -391,15 +432,17 @@ const cases = [
 
   ['Escape pauses and Resume goes on', async (context) => {
     const page = await open(context);
-    await newGame(page);
-    await press(page, 'Escape');
-    await waitFor(page, screens.paused, 'the pause menu');
-    await click(page, Resume);
-    await waitFor(page, screens.playing, 'the game again');
-    await press(page, 'Escape');
-    await waitFor(page, screens.paused, 'the pause menu again');
-    await press(page, 'Escape');
-    await waitFor(page, screens.playing, 'the game after a second Escape');
+    await whileRunning(page, async () => {
+      await newGame(page);
+      await press(page, 'Escape');
+      await waitInGame(page, screens.paused, 'the pause menu');
+      await click(page, Resume);
+      await waitInGame(page, screens.playing, 'the game again');
+      await press(page, 'Escape');
+      await waitInGame(page, screens.paused, 'the pause menu again');
+      await press(page, 'Escape');
+      await waitInGame(page, screens.playing, 'the game after a second Escape');
+    });
   }],
 
   ['name entry from the keyboard, in the downloaded table', async (context) => {
@@ -419,9 +462,13 @@ const cases = [
     await storeTable(page, lowTable());
     await page.evaluate(() => {
       window.prevented = [];
-      document.addEventListener('keydown', (e) => window.prevented.push(`${e.code}:${e.defaultPrevented}`));
+      document.addEventListener('keydown', (e) => {
+        window.prevented.push(`${e.code}:${e.defaultPrevented}`);
+        if (e.code === 'Numpad1') window.keypad = e.key;
+      });
     });
-    // The keypad's 1 with Num Lock off, as the driver's keyboard has it, is End (35); Delete
+    // The keypad's 1 with Num Lock off, as Chromium's driver has it, is End (35), with Num Lock
+    // on (Firefox's driver) the keypad's 1 (97); Delete
     // (46), the US layout's slash (191) and semicolon (186), space, the digit 0: the name takes
     // each key's code as its character.
     await typeName(page, ['Numpad1', 'Delete', 'Slash', 'Semicolon', 'Space', 'Digit0']);
@@ -430,7 +477,9 @@ const cases = [
     await exitRun(page);
     const table = await storedTable(page);
     const bytes = [...table.subarray(1, 1 + table[0])];
-    expect(JSON.stringify(bytes) === JSON.stringify([35, 46, 191, 186, 32, 48]), `the name's bytes: ${bytes}`);
+    const keypad = await page.evaluate(() => window.keypad);
+    expect(JSON.stringify(bytes) === JSON.stringify([keypad === 'End' ? 35 : 97, 46, 191, 186, 32, 48]),
+      `the name's bytes: ${bytes} (the keypad's 1 came as ${keypad})`);
     const prevented = await page.evaluate(() => window.prevented);
     expect(['Space:true', 'Backspace:true', 'Delete:true', 'Enter:true', 'Escape:true'].every((k) => prevented.includes(k)),
       `default actions: ${prevented}`);
@@ -1025,15 +1074,26 @@ for (const name of chosen) {
     }
     const settings = { viewport: { width: 1000, height: 700 }, acceptDownloads: true, ...rest };
     const started = Date.now();
+    lastShot = null;
     let context = null;
     try {
       context = await running.newContext({ persistent, profile, ...settings });
-      await body(context, running);
+      // A driver that stops answering fails its case, not the run.
+      let timer;
+      await Promise.race([body(context, running), new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error(`no end after ${CaseLimit / 1000} s`)), CaseLimit);
+      })]).finally(() => clearTimeout(timer));
       ++count.passed;
       console.log(`ok   ${name}: ${title} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
     } catch (error) {
       ++count.failed;
-      console.log(`FAIL ${name}: ${title}: ${error.message}`);
+      let picture = '';
+      if (lastShot) {
+        picture = `${tmpdir()}/quorvin-web-${name}-${counts.length}-${count.failed}.png`;
+        writeFileSync(picture, lastShot);
+        picture = ` (the canvas last seen: ${picture})`;
+      }
+      console.log(`FAIL ${name}: ${title}: ${error.message}${picture}`);
     }
     await context?.close().catch(() => {});
     if (profile) rmSync(profile, { recursive: true, force: true });
