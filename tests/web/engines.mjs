@@ -21,7 +21,7 @@ const NotChromium = {
   touch: 'touch input',
   frames: "driving a game inside a host page's frame",
   lighthouse: 'Lighthouse, which runs on Chromium',
-  sharedContext: 'profiles with the service worker and a second engine instance',
+  profile: 'a browser profile of its own on the disk for one case',
 };
 
 // ---- A download as the page makes it: the bytes of the link it clicks --------------------------
@@ -39,6 +39,16 @@ function catchDownload() {
     };
   });
 }
+
+// A file the page is given as a player picks one: on the disk until the context closes, since
+// the browser may read it only when the page asks for its bytes.
+function upload(context, { name, buffer }) {
+  context.uploads ??= mkdtempSync(`${tmpdir()}/quorvin-upload-`);
+  const folder = mkdtempSync(`${context.uploads}/`);
+  writeFileSync(`${folder}/${name}`, buffer);
+  return `${folder}/${name}`;
+}
+const dropUploads = (context) => context.uploads && rmSync(context.uploads, { recursive: true, force: true });
 
 // ---- Chromium: Playwright as it is ----------------------------------------------------------------
 
@@ -104,14 +114,8 @@ function firefoxPage(page, context) {
       screenshot: async () => Buffer.from(await (await page.$(sel)).screenshot()),
       boundingBox: async () => (await page.$(sel)).boundingBox(),
     }),
-    async setInputFiles(sel, { name, buffer }) {
-      const folder = mkdtempSync(`${tmpdir()}/quorvin-upload-`);
-      writeFileSync(`${folder}/${name}`, buffer);
-      try {
-        await (await page.$(sel)).uploadFile(`${folder}/${name}`);
-      } finally {
-        rmSync(folder, { recursive: true, force: true });
-      }
+    async setInputFiles(sel, file) {
+      await (await page.$(sel)).uploadFile(upload(context, file));
     },
     download: async (sel) => {
       const caught = page.evaluate(catchDownload);
@@ -147,7 +151,7 @@ const firefoxEngine = {
             return firefoxPage(page, context);
           },
           addInitScript: async (fn) => { context.scripts.push(fn); },
-          close: () => own.close(),
+          close: async () => { await own.close(); dropUploads(context); },
         };
         return context;
       },
@@ -186,7 +190,7 @@ function screenPng(display, { x, y, width, height }) {
 }
 
 class WebDriverSession {
-  constructor(base, id) { this.base = base; this.id = id; }
+  constructor(base, id) { this.base = base; this.id = id; this.queue = Promise.resolve(); }
   async call(method, path, body) {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method, headers: { 'content-type': 'application/json; charset=utf-8' },
@@ -203,17 +207,24 @@ const MiniBrowser = ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu']
 
 function webkitPage(session, handle, context) {
   let chrome = null; // the window's height above the page, found once
-  const use = async () => {
-    if (context.current !== handle) {
-      await session.call('POST', '/window', { handle });
-      context.current = handle;
-    }
+  // One command at a time for the session, each in its page's window: pages of one context
+  // driven at once (Promise.all) take turns.
+  const inWindow = (work) => {
+    const turn = session.queue.then(async () => {
+      if (context.current !== handle) {
+        await session.call('POST', '/window', { handle });
+        context.current = handle;
+      }
+      return work();
+    });
+    session.queue = turn.catch(() => {});
+    return turn;
   };
-  const run = async (script, args) => { await use(); return session.call('POST', '/execute/sync', { script, args }); };
+  const call = (method, path, body) => inWindow(() => session.call(method, path, body));
+  const run = (script, args = []) => call('POST', '/execute/sync', { script, args });
   // A function of the test with its one argument, its promise awaited.
   const evaluate = async (fn, arg = null) => {
-    await use();
-    const answer = await session.call('POST', '/execute/async', {
+    const answer = await call('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         Promise.resolve().then(() => (${fn})(arguments[0])).then(
           (value) => done({ value: value === undefined ? null : value }),
@@ -223,15 +234,12 @@ function webkitPage(session, handle, context) {
     if (answer && answer.error !== undefined) throw new Error(answer.error);
     return answer ? answer.value : null;
   };
-  const element = async (sel) => (await session.call('POST', '/element', { using: 'css selector', value: sel }));
-  const elementId = (e) => e['element-6066-11e4-a021-4f6da1b8f5b3'];
-  const actions = async (list) => {
-    await use();
-    await session.call('POST', '/actions', { actions: list });
-  };
-  let mouseAt = [0, 0];
-  const pointer = (steps) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }]);
-  const keys = (steps) => actions([{ type: 'key', id: 'keyboard', actions: steps }]);
+  const onElement = (sel, path, body) => inWindow(async () => {
+    const found = await session.call('POST', '/element', { using: 'css selector', value: sel });
+    return session.call('POST', `/element/${found['element-6066-11e4-a52e-4f735466cecf']}${path}`, body);
+  });
+  const pointer = (steps) => call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }] });
+  const keys = (steps) => call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: steps }] });
   const box = (sel) => evaluate((sel) => {
     const r = document.querySelector(sel).getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
@@ -239,33 +247,41 @@ function webkitPage(session, handle, context) {
   const face = {
     engine: 'webkit', lines: [], scaled: false,
     evaluate,
-    goto: async (url) => { await use(); await session.call('POST', '/url', { url }); },
-    reload: async () => { await use(); await session.call('POST', '/refresh', {}); },
-    async close() {
-      await use();
-      const left = await session.call('DELETE', '/window');
-      context.current = null;
+    goto: (url) => call('POST', '/url', { url }),
+    reload: () => call('POST', '/refresh', {}),
+    // The session's last window is left for about:blank instead (the page unloads as it does
+    // when closed): closing it would end the session.
+    close: () => inWindow(async () => {
       context.pages.delete(face);
-      if (left.length) context.current = null;
-    },
-    title: async () => { await use(); return session.call('GET', '/title'); },
-    bringToFront: use,
-    click: async (sel) => { await use(); await session.call('POST', `/element/${elementId(await element(sel))}/click`, {}); },
+      if (context.pages.size === 0) {
+        await session.call('POST', '/url', { url: 'about:blank' });
+        context.spare = handle;
+        return;
+      }
+      await session.call('DELETE', '/window');
+      context.current = null;
+    }),
+    title: () => call('GET', '/title'),
+    bringToFront: () => inWindow(() => {}),
+    click: (sel) => onElement(sel, '/click', {}),
     textContent: (sel) => evaluate((sel) => document.querySelector(sel).textContent, sel),
     isVisible: (sel) => evaluate((sel) => document.querySelector(sel).checkVisibility(), sel),
     isHidden: async (sel) => !(await face.isVisible(sel)),
     async setViewportSize({ width, height }) {
-      await use();
       if (chrome === null) {
-        const [outer, inner] = await run('return [outerHeight, innerHeight]', []);
+        const [outer, inner] = await run('return [outerHeight, innerHeight]');
         chrome = outer - inner;
       }
-      await session.call('POST', '/window/rect', { width, height: height + chrome });
+      await call('POST', '/window/rect', { width, height: height + chrome });
     },
+    moveWindow: (x, y) => call('POST', '/window/rect', { x, y }),
     mouse: {
-      move: async (x, y) => { mouseAt = [Math.round(x), Math.round(y)]; await pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x: mouseAt[0], y: mouseAt[1] }]); },
+      move: (x, y) => pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }]),
       down: () => pointer([{ type: 'pointerDown', button: 0 }]),
       up: () => pointer([{ type: 'pointerUp', button: 0 }]),
+      // In one go: the session's one pointer is not taken by another page's click meanwhile.
+      click: (x, y) => pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
     },
     keyboard: {
       press: (key) => keys([{ type: 'keyDown', value: keyValue(key) }, { type: 'keyUp', value: keyValue(key) }]),
@@ -275,27 +291,17 @@ function webkitPage(session, handle, context) {
     locator: (sel) => ({
       boundingBox: () => box(sel),
       async screenshot() {
-        const [r, top] = await Promise.all([box(sel), run('return [screenX, screenY + outerHeight - innerHeight]', [])]);
+        const [r, top] = await Promise.all([box(sel), run('return [screenX, screenY + outerHeight - innerHeight]')]);
         return screenPng(context.display, { x: Math.round(top[0] + r.x), y: Math.round(top[1] + r.y), width: Math.round(r.width), height: Math.round(r.height) });
       },
     }),
-    async setInputFiles(sel, { name, buffer }) {
-      const folder = mkdtempSync(`${tmpdir()}/quorvin-upload-`);
-      writeFileSync(`${folder}/${name}`, buffer);
-      try {
-        await use();
-        await session.call('POST', `/element/${elementId(await element(sel))}/value`, { text: `${folder}/${name}` });
-      } finally {
-        rmSync(folder, { recursive: true, force: true });
-      }
+    setInputFiles: (sel, file) => onElement(sel, '/value', { text: upload(context, file) }),
+    async download(sel) {
+      await run(`window.quorvinDownload = (${catchDownload})(); return null;`);
+      await face.click(sel);
+      return evaluate(() => window.quorvinDownload);
     },
     waitForTimeout: sleep,
-  };
-  face.download = async (sel) => {
-    await use();
-    await session.call('POST', '/execute/sync', { script: `window.quorvinDownload = (${catchDownload})(); return null;`, args: [] });
-    await face.click(sel);
-    return evaluate(() => window.quorvinDownload);
   };
   return face;
 }
@@ -339,6 +345,9 @@ const webkitEngine = {
           if (context.fresh) {
             context.fresh = false;
             handle = await session.call('GET', '/window');
+          } else if (context.spare) {
+            handle = context.spare;
+            context.spare = null;
           } else {
             handle = (await session.call('POST', '/window/new', { type: 'window' })).handle;
           }
@@ -346,15 +355,15 @@ const webkitEngine = {
           context.pages.add(page);
           await page.setViewportSize(viewport);
           // Each window beside the others on the X screen, where its pixels are read.
-          await page.bringToFront();
           const slot = context.slot++ % 4;
-          await session.call('POST', '/window/rect', { x: (slot % 2) * 1024, y: Math.floor(slot / 2) * 768 });
+          await page.moveWindow((slot % 2) * 1024, Math.floor(slot / 2) * 768);
           return page;
         };
         context.addInitScript = async () => { throw new Error('no init scripts on WebKit'); };
         context.close = async () => {
           sessions.splice(sessions.indexOf(session), 1);
           await session.call('DELETE', '').catch(() => {});
+          dropUploads(context);
         };
         return context;
       },

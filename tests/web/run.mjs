@@ -140,9 +140,7 @@ async function hover(page, vx, vy) {
 
 async function click(page, b) {
   const [vx, vy] = Array.isArray(b) ? b : centre(b);
-  await hover(page, vx, vy);
-  await page.mouse.down();
-  await page.mouse.up();
+  await page.mouse.click(...await toPage(page, vx, vy));
   await settle(page);
 }
 
