@@ -479,7 +479,9 @@ const cases = [
     expect(JSON.stringify(bytes) === JSON.stringify([keypad === 'End' ? 35 : 97, 46, 191, 186, 32, 48]),
       `the name's bytes: ${bytes} (the keypad's 1 came as ${keypad})`);
     const prevented = await page.evaluate(() => window.prevented);
-    expect(['Space:true', 'Backspace:true', 'Delete:true', 'Enter:true', 'Escape:true'].every((k) => prevented.includes(k)),
+    // (Firefox's driver sends its Enter as the keypad's.)
+    expect(['Space:true', 'Backspace:true', 'Delete:true', 'Enter:true', 'Escape:true'].every((k) => prevented.includes(k) ||
+      (k === 'Enter:true' && prevented.includes('NumpadEnter:true'))),
       `default actions: ${prevented}`);
   }],
 
