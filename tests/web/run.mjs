@@ -565,8 +565,12 @@ const cases = [
     for (let round = 1; round <= rounds; ++round) {
       const pages = [];
       for (let tab = 0; tab < tabs; ++tab) pages.push(await open(context));
-      // One after the other: a game left alone runs out in seconds on a busy machine.
-      for (const page of pages) await playAndQuit(page);
+      // One after the other: a game left alone runs out in seconds on a busy machine. A tab in
+      // the background gets no animation frames where the browser shows one tab at a time.
+      for (const page of pages) {
+        await page.bringToFront();
+        await playAndQuit(page);
+      }
       await Promise.all(pages.map((page) => page.close({ runBeforeUnload: true })));
       const table = await storedTable(check);
       const kept = count(table, '--Player--', 0);
