@@ -99,9 +99,10 @@ function firefoxPage(page, context) {
     title: () => page.title(),
     bringToFront: () => page.bringToFront(),
     click: (sel) => page.click(sel),
-    textContent: (sel) => page.$eval(sel, (e) => e.textContent),
+    // By the selector, found anew in the page as it is now (a handle dies with its document).
+    textContent: (sel) => page.evaluate((sel) => document.querySelector(sel).textContent, sel),
     isHidden: async (sel) => !(await face.isVisible(sel)),
-    isVisible: (sel) => page.$eval(sel, (e) => e.checkVisibility ? e.checkVisibility() : !!e.offsetParent),
+    isVisible: (sel) => page.evaluate((sel) => document.querySelector(sel).checkVisibility(), sel),
     setViewportSize: ({ width, height }) => page.setViewport({ width, height }),
     mouse: page.mouse,
     keyboard: {
