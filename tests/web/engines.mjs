@@ -146,8 +146,10 @@ const firefoxEngine = {
         const own = await browser.createBrowserContext();
         const context = {
           scripts: [],
+          // Each page a window of its own, as each tab of another browser: Firefox gives
+          // animation frames only to the tab a window shows.
           async newPage() {
-            const page = await own.newPage();
+            const page = await own.newPage({ type: 'window' });
             await page.setViewport(viewport);
             return firefoxPage(page, context);
           },
