@@ -219,11 +219,15 @@ struct FixedState {
 
 // The bytes glTexImage2D reads, rows padded to the unpack alignment; 0 where not known.
 std::size_t PixelBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint alignment) {
-    std::size_t channels = format == GL_RGBA              ? 4
-                           : format == GL_RGB             ? 3
-                           : format == GL_LUMINANCE_ALPHA ? 2
-                           : format == GL_LUMINANCE || format == GL_ALPHA ? 1
-                                                                            : 0;
+    std::size_t channels = 0;
+    switch (format) {
+    case GL_RGBA: channels = 4; break;
+    case GL_RGB: channels = 3; break;
+    case GL_LUMINANCE_ALPHA: channels = 2; break;
+    case GL_LUMINANCE:
+    case GL_ALPHA: channels = 1; break;
+    default: return 0;
+    }
     if (type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0 || alignment <= 0) return 0;
     std::size_t row = static_cast<std::size_t>(width) * channels;
     std::size_t a = static_cast<std::size_t>(alignment);
