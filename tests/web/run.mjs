@@ -51,6 +51,16 @@ function outlined(shot, b, colour = bright) {
   return false;
 }
 
+// Bright pixels in a box of the virtual screen, off its outline.
+function lit(shot, b) {
+  let n = 0;
+  for (let y = 604 - b.top; y < 597 - b.bottom; ++y)
+    for (let x = b.left + 4; x < b.right - 3; ++x) n += bright(shot.at(x, y));
+  return n;
+}
+// A button's caption drawn: the font's textures are there.
+const captioned = (shot, b) => lit(shot, b) > 40;
+
 const screens = {
   menu: (s) => outlined(s, NewGame) && outlined(s, Options) && outlined(s, HighScores) && outlined(s, Exit),
   options: (s) => outlined(s, NameField) && outlined(s, OptionsBack),
@@ -826,6 +836,49 @@ const cases = [
         await host.stop();
       }
     }, storage === 'nothing kept' ? { needs: ['frames'] } : { persistent: true, thirdPartyCookies: true, needs: ['frames'] }]),
+
+  // The browser takes the game's picture away (its WebGL context, as a graphics driver's reset or
+  // a phone's page in the background does) and gives it back: meanwhile words stand in its
+  // place and a running game pauses; then the screen comes back whole, its outlines, its text
+  // and the crate's texture, and the game goes on where it was, the table untouched.
+  ...[['the main menu', async () => {}, (s) => screens.menu(s) && captioned(s, NewGame) && captioned(s, Exit), async (page) => {
+    await click(page, HighScores);
+    await waitFor(page, (s) => screens.highScores(s) && lit(s, box(290, 480, 600, 150)) > 200, 'the high scores\' rows');
+    await click(page, MainMenu);
+    await waitFor(page, screens.menu, 'the main menu again');
+    await playAndQuit(page);
+  }], ['a game running', newGame], ['the pause menu', async (page) => {
+    await newGame(page);
+    await press(page, 'Escape');
+    await waitFor(page, screens.paused, 'the pause menu');
+  }]].map(([where, arrange, back = (s) => screens.paused(s) && findCrate(s) !== null && captioned(s, Resume), goOn = async (page) => {
+    await click(page, Resume);
+    await waitFor(page, screens.playing, 'the game running again');
+    await press(page, 'Escape');
+    await waitFor(page, screens.paused, 'the pause menu again');
+    await click(page, QuitToMenu);
+    await waitFor(page, screens.menu, 'the main menu after Quit To Menu');
+  }]) => [`the WebGL context lost on ${where} and given back: words meanwhile, then the screen whole, and the game goes on`, async (context) => {
+    const page = await open(context);
+    await storeTable(page, lowTable());
+    await arrange(page);
+    await page.evaluate(() => {
+      window.pictureTaker = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+      window.pictureTaker.loseContext();
+    });
+    await waitForPage(page, () => !document.getElementById('picture-gone').hidden, 'the words in place of the picture');
+    const words = await page.textContent('#picture-gone');
+    expect(await page.isVisible('#picture-gone') && /took the game's picture away[^]*comes back by itself/.test(words), `the words: ${words}`);
+    await page.evaluate(() => window.pictureTaker.restoreContext());
+    await waitFor(page, back, `${where} back whole`);
+    expect(await page.isHidden('#picture-gone'), 'the words stay over the picture');
+    expect((await storedTable(page)).equals(lowTable()), 'the table changed while the picture was away');
+    await goOn(page);
+    const table = await storedTable(page);
+    expect(count(table, '--Player--', 0) === 1 && nameOf(table, 1) === 'low', `the table after the game: ${nameOf(table, 0)} ${pointsOf(table, 0)}`);
+    const bad = page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || /INVALID_|not belong/.test(l.text));
+    expect(bad.length === 0, `the console: ${JSON.stringify(bad)}`);
+  }]),
 
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).

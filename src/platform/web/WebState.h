@@ -33,6 +33,13 @@ bool FitDrawingBuffer(int& width, int& height);
 // phone's page answers a tap meanwhile.
 void YieldToPage();
 
+// Makes the game's textures, the emulation's objects and the state the game set again in the
+// WebGL context the browser gave back (WebGL.cpp keeps what that takes).
+void WebRemakeGL();
+// Calls WebRemakeGL once the browser gave the context back; a frame's glClear asks, before
+// anything is drawn and with every capability off.
+void RemakeIfRestored();
+
 // Appends bytes written to standard output; each whole line goes to the browser's console.
 void ConsoleWrite(const void* bytes, std::size_t size);
 // The one-line note under the canvas.

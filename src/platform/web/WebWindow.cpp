@@ -8,6 +8,7 @@
 
 #include <EGL/egl.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 WebWindowRecord GameWindow;
 
@@ -15,6 +16,13 @@ namespace {
 EGLDisplay Display = EGL_NO_DISPLAY;
 EGLSurface Surface = EGL_NO_SURFACE;
 EGLContext Context = EGL_NO_CONTEXT;
+
+// The browser may take the WebGL context away (a graphics driver's reset, a phone's page in the
+// background) and give it back. Meanwhile the game runs on, its drawing going nowhere; given
+// back, the context is made again as the next frame starts to draw, and the page's words go
+// with that frame.
+enum class Picture { Shown, Lost, Restored, Remade };
+Picture PictureState = Picture::Shown;
 
 // The page shows the canvas when a run starts and stops it when the run ends; the loading line
 // under it has done its work.
@@ -38,12 +46,42 @@ EM_ASYNC_JS(void, AwaitTurn, (), {
     await new Promise(function(resolve) { setTimeout(resolve, 0); });
 });
 
+// The page shows its words in place of the canvas while the picture is gone.
+EM_JS(void, TellPicture, (bool shown), {
+    if (Module.onPicture) Module.onPicture(shown);
+});
+
+EM_BOOL OnContextLost(int, const void*, void*) {
+    PictureState = Picture::Lost;
+    TellPicture(false);
+    // Prevented, the loss lets the browser give the context back.
+    return EM_TRUE;
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    PictureState = Picture::Restored;
+    return EM_TRUE;
+}
+
+void ListenToContext(bool on) {
+    const char* canvas = "#canvas";
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, on ? OnContextLost : nullptr);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE,
+                                                 on ? OnContextRestored : nullptr);
+}
+
 bool Fail(const char* line) {
     DestroyGameWindow(false);
     ConsoleLine(line);
     return false;
 }
 } // namespace
+
+void RemakeIfRestored() {
+    if (PictureState != Picture::Restored) return;
+    WebRemakeGL();
+    PictureState = Picture::Remade;
+}
 
 void YieldToPage() {
     AwaitTurn();
@@ -58,6 +96,7 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
                       SysWndProc windowProc) {
     // The canvas's size is the page's to choose: the client area is what it shows.
     GameWindow = WebWindowRecord{};
+    PictureState = Picture::Shown;
     if (!ClaimCanvas()) {
         ConsoleLine("Error: Failed to create window!");
         return false;
@@ -92,6 +131,7 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
         return Fail("Error: Failed to create an OpenGL rendering context");
     if (!eglMakeCurrent(Display, Surface, Surface, Context))
         return Fail("Error: Failed to activate OpenGL rendering context");
+    ListenToContext(true);
 
     YieldToPage();
     // Windows sends these from inside window creation, before the context exists; here GL
@@ -111,6 +151,7 @@ bool CreateGameWindow(std::int32_t, std::int32_t, bool, std::int32_t bitsPerPixe
 }
 
 void DestroyGameWindow(bool) {
+    if (Context != EGL_NO_CONTEXT) ListenToContext(false);
     if (Display != EGL_NO_DISPLAY &&
         !eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
         ConsoleLine("Error: Failed to free device context");
@@ -133,6 +174,10 @@ void SysSwapBuffers() {
     if (!GameWindow.Open) return;
     eglSwapBuffers(Display, Surface);
     ++GameWindow.Frames;
+    if (PictureState == Picture::Remade) {
+        PictureState = Picture::Shown;
+        TellPicture(true);
+    }
     // The first frame's time from the navigation, for tools/bench --web.
     static bool shown = false;
     if (!shown) EM_ASM({ Module.firstFrameAt = performance.now(); });
