@@ -766,6 +766,77 @@ const cases = [
       }
     }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
 
+  // Every save waits for its transaction to be on the disk (durability strict), and gets
+  // through when the store is troubled between two results: its connection closed or lost,
+  // the store deleted by another tab or the site's data cleared (the game's copy is stored
+  // again, old results with the new), the page in the background while it saves (stored when
+  // it comes back, with another tab's result saved meanwhile).
+  ...[['the connection closed under the store', (page) => page.evaluate(() => {
+    window.trouble = function (real, args) { window.trouble = null; this.close(); return real.apply(this, args); };
+  })], ["transaction() answering WebKit's lost server", (page) => page.evaluate(() => {
+    window.trouble = () => {
+      window.trouble = null;
+      throw new DOMException('Connection to Indexed Database server lost. Refresh the page to try again', 'UnknownError');
+    };
+  })], ['the store deleted from another tab', async (page) => {
+    const answer = await page.evaluate(() => new Promise((done) => {
+      const request = indexedDB.deleteDatabase('quorvin');
+      request.onsuccess = () => done('deleted');
+      request.onblocked = () => done('blocked by the game\'s connection');
+    }));
+    expect(answer === 'deleted' && await storedTable(page) === null, `the store: ${answer}`);
+  }], ["the site's data cleared", async (page, context) => {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(server.url).origin, storageTypes: 'indexeddb' });
+    expect(await storedTable(page) === null, 'the store still there');
+  }, { needs: ['cdp'] }], ['the page in the background while it saves', async (page, context) => {
+    // Hidden as a phone's browser hides it: every write cut off until the page is back.
+    await page.evaluate(() => {
+      let hidden = true;
+      Object.defineProperty(document, 'hidden', { get: () => hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { get: () => (hidden ? 'hidden' : 'visible'), configurable: true });
+      window.show = () => { hidden = false; document.dispatchEvent(new Event('visibilitychange')); };
+      window.trouble = function (real, args) {
+        const tx = real.apply(this, args);
+        if (hidden) queueMicrotask(() => tx.abort());
+        return tx;
+      };
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    return async () => {
+      expect(count(await storedTable(page), '--Player--', 0) === 1, 'stored while in the background');
+      const other = await context.newPage();
+      await other.goto(`${server.url}no-such-file`);
+      await keepTable(other, Buffer.concat([record('Other', 5), (await storedTable(other)).subarray(0, 144)]));
+      await page.evaluate(() => window.show());
+    };
+  }]].map(([trouble, arrange, options]) => [`every save durable, and kept through trouble: ${trouble}`, async (context) => {
+    const page = await open(context);
+    await storeTable(page, lowTable());
+    await page.evaluate(() => {
+      const real = IDBDatabase.prototype.transaction;
+      window.durability = [];
+      IDBDatabase.prototype.transaction = function (names, mode, options) {
+        if (mode === 'readwrite') window.durability.push(options?.durability);
+        return mode === 'readwrite' && window.trouble ? window.trouble.call(this, real, [...arguments]) : real.apply(this, arguments);
+      };
+    });
+    await playAndQuit(page);
+    expect(count(await storedTable(page), '--Player--', 0) === 1, 'the first result stored');
+    const back = await arrange(page, context);
+    await playAndQuit(page);
+    if (back) await back();
+    const others = back ? ['Other'] : [];
+    const end = Date.now() + Deadline;
+    for (let table; !(table = await storedTable(page)) || count(table, '--Player--', 0) !== 2 ||
+      others.some((name, slot) => nameOf(table, slot) !== name) || nameOf(table, 2 + others.length) !== 'low';) {
+      if (Date.now() > end) throw new Error(`the stored table: ${table && [0, 1, 2, 3].map((slot) => nameOf(table, slot))}`);
+    }
+    const durability = await page.evaluate(() => window.durability);
+    expect(durability.length >= 2 && durability.every((d) => d === 'strict'), `writes' durability: ${durability}`);
+    expect(await page.textContent('#status') === '', `#status: ${await page.textContent('#status')}`);
+  }, options]),
+
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
   ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
