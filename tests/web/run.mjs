@@ -766,6 +766,53 @@ const cases = [
       }
     }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
 
+  // The browser asked, at the first result, to keep the scores, in the player's gesture and once;
+  // where it may still clear them, one line under the canvas says so, once. persist() as the
+  // browser answers it (stubbed), or no such API (WebKitGTK's MiniBrowser).
+  ...[['persist() says no', 1, true], ['no navigator.storage', 0, true], ['persist() says yes', 1, false],
+    ['persisted() already true', 0, false]].map(([browser, asks, line]) => [`scores that stay, ${browser}: asked ${asks ? 'once, in a gesture' : 'nothing'}, ${line ? 'the line beside the canvas once' : 'no line'}`, async (context) => {
+    const page = await open(context);
+    await storeTable(page, lowTable());
+    await page.evaluate((browser) => {
+      window.askedToKeep = [];
+      if (browser === 'no navigator.storage') return Object.defineProperty(navigator, 'storage', { value: undefined });
+      navigator.storage.persisted = async () => { window.lookedUp = true; return browser === 'persisted() already true'; };
+      navigator.storage.persist = async () => {
+        window.askedToKeep.push(navigator.userActivation ? navigator.userActivation.isActive : 'no userActivation');
+        return browser === 'persist() says yes';
+      };
+    }, browser);
+    // A result the game records itself, crates run out; then a player's click.
+    await click(page, NewGame);
+    await waitFor(page, screens.gameOver, 'the game-over screen');
+    await click(page, MainMenu);
+    await waitFor(page, screens.menu, 'the main menu');
+    const note = () => page.evaluate(() => {
+      const r = (e) => document.querySelector(e).getBoundingClientRect();
+      const n = r('#may-clear'), c = r('#canvas');
+      return { shown: !document.getElementById('may-clear').hidden, text: document.getElementById('may-clear').textContent,
+        apart: n.top >= c.bottom || n.bottom <= c.top || n.left >= c.right || n.right <= c.left,
+        onScreen: n.bottom <= innerHeight && n.width > 0 && document.elementFromPoint((n.left + n.right) / 2, (n.top + n.bottom) / 2)?.id === 'may-clear',
+        asked: window.askedToKeep };
+    });
+    if (line) await waitForPage(page, () => !document.getElementById('may-clear').hidden, 'the line that the scores may be cleared');
+    else await waitForPage(page, (asks) => window.lookedUp && window.askedToKeep.length === asks, 'the page asking', asks);
+    await settle(page);
+    let seen = await note();
+    expect(seen.asked.length === asks && seen.asked.every((active) => active === true), `persist() asked: ${JSON.stringify(seen.asked)}`);
+    expect(seen.shown === line, `the line shown: ${seen.shown}`);
+    if (line) {
+      expect(/may clear the high scores.*Download table keeps a copy/.test(seen.text), `the line: ${seen.text}`);
+      expect(seen.apart && seen.onScreen, `the line over the canvas or off the screen: ${JSON.stringify(seen)}`);
+    }
+    await playAndQuit(page);
+    if (line) await downloadTable(page);
+    await playAndQuit(page);
+    seen = await note();
+    expect(seen.asked.length === asks && !seen.shown, `after later results: asked ${seen.asked.length} times, the line shown ${seen.shown}`);
+    expect(count(await storedTable(page), '--Player--', 0) === 3 && await page.textContent('#status') === '', 'the three results kept, #status empty');
+  }]),
+
   // Every save waits for its transaction to be on the disk (durability strict), and gets
   // through when the store is troubled between two results: its connection closed or lost,
   // the store deleted by another tab or the site's data cleared (the game's copy is stored
