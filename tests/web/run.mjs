@@ -775,18 +775,26 @@ const cases = [
     await storeTable(page, lowTable());
     await page.evaluate((browser) => {
       window.askedToKeep = [];
+      // A browser that holds the gesture only while the player's input event runs (as
+      // Firefox's question wants it): never in the game's frame that saves.
+      Object.defineProperty(navigator, 'userActivation', { value: {
+        get isActive() { return ['pointerdown', 'keydown', 'click'].includes(window.event?.isTrusted && window.event.type); },
+      } });
       if (browser === 'no navigator.storage') return Object.defineProperty(navigator, 'storage', { value: undefined });
       navigator.storage.persisted = async () => { window.lookedUp = true; return browser === 'persisted() already true'; };
       navigator.storage.persist = async () => {
-        window.askedToKeep.push(navigator.userActivation ? navigator.userActivation.isActive : 'no userActivation');
+        window.askedToKeep.push(navigator.userActivation.isActive);
         return browser === 'persist() says yes';
       };
     }, browser);
-    // A result the game records itself, crates run out; then a player's click.
-    await click(page, NewGame);
-    await waitFor(page, screens.gameOver, 'the game-over screen');
-    await click(page, MainMenu);
-    await waitFor(page, screens.menu, 'the main menu');
+    // A result the game records itself, crates run out, then a player's click.
+    const result = async () => {
+      await click(page, NewGame);
+      await waitFor(page, screens.gameOver, 'the game-over screen');
+      await click(page, MainMenu);
+      await waitFor(page, screens.menu, 'the main menu');
+    };
+    await result();
     const note = () => page.evaluate(() => {
       const r = (e) => document.querySelector(e).getBoundingClientRect();
       const n = r('#may-clear'), c = r('#canvas');
@@ -805,9 +813,9 @@ const cases = [
       expect(/may clear the high scores.*Download table keeps a copy/.test(seen.text), `the line: ${seen.text}`);
       expect(seen.apart && seen.onScreen, `the line over the canvas or off the screen: ${JSON.stringify(seen)}`);
     }
-    await playAndQuit(page);
+    await result();
     if (line) await downloadTable(page);
-    await playAndQuit(page);
+    await result();
     seen = await note();
     expect(seen.asked.length === asks && !seen.shown, `after later results: asked ${seen.asked.length} times, the line shown ${seen.shown}`);
     expect(count(await storedTable(page), '--Player--', 0) === 3 && await page.textContent('#status') === '', 'the three results kept, #status empty');
@@ -860,6 +868,13 @@ const cases = [
   }]].map(([trouble, arrange, options]) => [`every save durable, and kept through trouble: ${trouble}`, async (context) => {
     const page = await open(context);
     await storeTable(page, lowTable());
+    // Results that wait for no player: crates run out.
+    const result = async () => {
+      await click(page, NewGame);
+      await waitFor(page, screens.gameOver, 'the game-over screen');
+      await click(page, MainMenu);
+      await waitFor(page, screens.menu, 'the main menu');
+    };
     await page.evaluate(() => {
       const real = IDBDatabase.prototype.transaction;
       window.durability = [];
@@ -868,10 +883,10 @@ const cases = [
         return mode === 'readwrite' && window.trouble ? window.trouble.call(this, real, [...arguments]) : real.apply(this, arguments);
       };
     });
-    await playAndQuit(page);
+    await result();
     expect(count(await storedTable(page), '--Player--', 0) === 1, 'the first result stored');
     const back = await arrange(page, context);
-    await playAndQuit(page);
+    await result();
     if (back) await back();
     const others = back ? ['Other'] : [];
     const end = Date.now() + Deadline;
