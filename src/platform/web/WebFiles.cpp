@@ -167,7 +167,7 @@ EM_JS(void, InstallTableStore, (), {
         askAccess: function() {
             return document.requestStorageAccess({ indexedDB: true, locks: true }).then(function(handle) {
                 Module.storageAccess = handle;
-                opening = null;
+                opening = connection = null;
             });
         },
         // Resolves to the function that lets the lock go, or null when it did not come in time
