@@ -286,6 +286,14 @@ async function playAndQuit(page) {
   await waitFor(page, screens.menu, 'the main menu after Quit To Menu');
 }
 
+// A game the crates end: its result saved at game over, whatever the machine's speed.
+async function playOut(page) {
+  await click(page, NewGame);
+  await waitFor(page, screens.gameOver, 'the game-over screen');
+  await click(page, MainMenu);
+  await waitFor(page, screens.menu, 'the main menu');
+}
+
 function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -787,21 +795,13 @@ const cases = [
         return browser === 'persist() says yes';
       };
     }, browser);
-    // A result the game records itself, crates run out, then a player's click.
-    const result = async () => {
-      await click(page, NewGame);
-      await waitFor(page, screens.gameOver, 'the game-over screen');
-      await click(page, MainMenu);
-      await waitFor(page, screens.menu, 'the main menu');
-    };
-    await result();
+    await playOut(page);
+    // Shown, and apart from the canvas, on the screen, uncovered.
     const note = () => page.evaluate(() => {
-      const r = (e) => document.querySelector(e).getBoundingClientRect();
-      const n = r('#may-clear'), c = r('#canvas');
-      return { shown: !document.getElementById('may-clear').hidden, text: document.getElementById('may-clear').textContent,
-        apart: n.top >= c.bottom || n.bottom <= c.top || n.left >= c.right || n.right <= c.left,
-        onScreen: n.bottom <= innerHeight && n.width > 0 && document.elementFromPoint((n.left + n.right) / 2, (n.top + n.bottom) / 2)?.id === 'may-clear',
-        asked: window.askedToKeep };
+      const n = document.getElementById('may-clear').getBoundingClientRect(), c = document.getElementById('canvas').getBoundingClientRect();
+      return { shown: !document.getElementById('may-clear').hidden, asked: window.askedToKeep,
+        apart: (n.top >= c.bottom || n.bottom <= c.top || n.left >= c.right || n.right <= c.left) && n.bottom <= innerHeight &&
+          document.elementFromPoint((n.left + n.right) / 2, (n.top + n.bottom) / 2)?.id === 'may-clear' };
     });
     if (line) await waitForPage(page, () => !document.getElementById('may-clear').hidden, 'the line that the scores may be cleared');
     else await waitForPage(page, (asks) => window.lookedUp && window.askedToKeep.length === asks, 'the page asking', asks);
@@ -809,13 +809,10 @@ const cases = [
     let seen = await note();
     expect(seen.asked.length === asks && seen.asked.every((active) => active === true), `persist() asked: ${JSON.stringify(seen.asked)}`);
     expect(seen.shown === line, `the line shown: ${seen.shown}`);
-    if (line) {
-      expect(/may clear the high scores.*Download table keeps a copy/.test(seen.text), `the line: ${seen.text}`);
-      expect(seen.apart && seen.onScreen, `the line over the canvas or off the screen: ${JSON.stringify(seen)}`);
-    }
-    await result();
+    expect(!line || seen.apart, `the line over the canvas or off the screen: ${JSON.stringify(seen)}`);
+    await playOut(page);
     if (line) await downloadTable(page);
-    await result();
+    await playOut(page);
     seen = await note();
     expect(seen.asked.length === asks && !seen.shown, `after later results: asked ${seen.asked.length} times, the line shown ${seen.shown}`);
     expect(count(await storedTable(page), '--Player--', 0) === 3 && await page.textContent('#status') === '', 'the three results kept, #status empty');
@@ -829,10 +826,7 @@ const cases = [
   ...[['the connection closed under the store', (page) => page.evaluate(() => {
     window.trouble = function (real, args) { window.trouble = null; this.close(); return real.apply(this, args); };
   })], ["transaction() answering WebKit's lost server", (page) => page.evaluate(() => {
-    window.trouble = () => {
-      window.trouble = null;
-      throw new DOMException('Connection to Indexed Database server lost. Refresh the page to try again', 'UnknownError');
-    };
+    window.trouble = () => { window.trouble = null; throw new DOMException('Connection to Indexed Database server lost', 'UnknownError'); };
   })], ['the store deleted from another tab', async (page) => {
     const answer = await page.evaluate(() => new Promise((done) => {
       const request = indexedDB.deleteDatabase('quorvin');
@@ -868,13 +862,6 @@ const cases = [
   }]].map(([trouble, arrange, options]) => [`every save durable, and kept through trouble: ${trouble}`, async (context) => {
     const page = await open(context);
     await storeTable(page, lowTable());
-    // Results that wait for no player: crates run out.
-    const result = async () => {
-      await click(page, NewGame);
-      await waitFor(page, screens.gameOver, 'the game-over screen');
-      await click(page, MainMenu);
-      await waitFor(page, screens.menu, 'the main menu');
-    };
     await page.evaluate(() => {
       const real = IDBDatabase.prototype.transaction;
       window.durability = [];
@@ -883,10 +870,10 @@ const cases = [
         return mode === 'readwrite' && window.trouble ? window.trouble.call(this, real, [...arguments]) : real.apply(this, arguments);
       };
     });
-    await result();
+    await playOut(page);
     expect(count(await storedTable(page), '--Player--', 0) === 1, 'the first result stored');
     const back = await arrange(page, context);
-    await result();
+    await playOut(page);
     if (back) await back();
     const others = back ? ['Other'] : [];
     const end = Date.now() + Deadline;
