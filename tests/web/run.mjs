@@ -339,6 +339,14 @@ async function playAndQuit(page) {
   await waitFor(page, screens.menu, 'the main menu after the game');
 }
 
+// A game the crates end: its result saved at game over, whatever the machine's speed.
+async function playOut(page) {
+  await click(page, NewGame);
+  await waitFor(page, screens.gameOver, 'the game-over screen');
+  await click(page, MainMenu);
+  await waitFor(page, screens.menu, 'the main menu');
+}
+
 function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -879,6 +887,118 @@ const cases = [
     const bad = page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || /INVALID_|not belong/.test(l.text));
     expect(bad.length === 0, `the console: ${JSON.stringify(bad)}`);
   }]),
+
+  // The browser asked, at the first result, to keep the scores, in the player's gesture and once;
+  // where it may still clear them, one line under the canvas says so, once. persist() as the
+  // browser answers it (stubbed), or no such API (WebKitGTK's MiniBrowser).
+  ...[['persist() says no', 1, true], ['no navigator.storage', 0, true], ['persist() says yes', 1, false],
+    ['persisted() already true', 0, false]].map(([browser, asks, line]) => [`scores that stay, ${browser}: asked ${asks ? 'once, in a gesture' : 'nothing'}, ${line ? 'the line beside the canvas once' : 'no line'}`, async (context) => {
+    const page = await open(context);
+    await storeTable(page, lowTable());
+    await page.evaluate((browser) => {
+      window.askedToKeep = [];
+      // A browser that holds the gesture only while the player's input event runs (as
+      // Firefox's question wants it): never in the game's frame that saves.
+      Object.defineProperty(navigator, 'userActivation', { value: {
+        get isActive() { return ['pointerdown', 'keydown', 'click'].includes(window.event?.isTrusted && window.event.type); },
+      } });
+      if (browser === 'no navigator.storage') return Object.defineProperty(navigator, 'storage', { value: undefined });
+      navigator.storage.persisted = async () => { window.lookedUp = true; return browser === 'persisted() already true'; };
+      navigator.storage.persist = async () => {
+        window.askedToKeep.push(navigator.userActivation.isActive);
+        return browser === 'persist() says yes';
+      };
+    }, browser);
+    await playOut(page);
+    // Shown, and apart from the canvas, on the screen, uncovered.
+    const note = () => page.evaluate(() => {
+      const n = document.getElementById('may-clear').getBoundingClientRect(), c = document.getElementById('canvas').getBoundingClientRect();
+      return { shown: !document.getElementById('may-clear').hidden, asked: window.askedToKeep,
+        apart: (n.top >= c.bottom || n.bottom <= c.top || n.left >= c.right || n.right <= c.left) && n.bottom <= innerHeight &&
+          document.elementFromPoint((n.left + n.right) / 2, (n.top + n.bottom) / 2)?.id === 'may-clear' };
+    });
+    if (line) await waitForPage(page, () => !document.getElementById('may-clear').hidden, 'the line that the scores may be cleared');
+    else await waitForPage(page, (asks) => window.lookedUp && window.askedToKeep.length === asks, 'the page asking', asks);
+    await settle(page);
+    let seen = await note();
+    expect(seen.asked.length === asks && seen.asked.every((active) => active === true), `persist() asked: ${JSON.stringify(seen.asked)}`);
+    expect(seen.shown === line, `the line shown: ${seen.shown}`);
+    expect(!line || seen.apart, `the line over the canvas or off the screen: ${JSON.stringify(seen)}`);
+    await playOut(page);
+    if (line) await downloadTable(page);
+    await playOut(page);
+    seen = await note();
+    expect(seen.asked.length === asks && !seen.shown, `after later results: asked ${seen.asked.length} times, the line shown ${seen.shown}`);
+    expect(count(await storedTable(page), '--Player--', 0) === 3 && await page.textContent('#status') === '', 'the three results kept, #status empty');
+  }]),
+
+  // Every save waits for its transaction to be on the disk (durability strict), and gets
+  // through when the store is troubled between two results: its connection closed or lost,
+  // the store deleted by another tab or the site's data cleared (the game's copy is stored
+  // again, old results with the new), the page in the background while it saves (stored when
+  // it comes back, with another tab's result saved meanwhile).
+  ...[['the connection closed under the store', (page) => page.evaluate(() => {
+    window.trouble = function (real, args) { window.trouble = null; this.close(); return real.apply(this, args); };
+  })], ["transaction() answering WebKit's lost server", (page) => page.evaluate(() => {
+    window.trouble = () => { window.trouble = null; throw new DOMException('Connection to Indexed Database server lost', 'UnknownError'); };
+  })], ['the store deleted from another tab', async (page) => {
+    const answer = await page.evaluate(() => new Promise((done) => {
+      const request = indexedDB.deleteDatabase('quorvin');
+      request.onsuccess = () => done('deleted');
+      request.onblocked = () => done('blocked by the game\'s connection');
+    }));
+    expect(answer === 'deleted' && await storedTable(page) === null, `the store: ${answer}`);
+  }], ["the site's data cleared", async (page, context) => {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(server.url).origin, storageTypes: 'indexeddb' });
+    expect(await storedTable(page) === null, 'the store still there');
+  }, { needs: ['cdp'] }], ['the page in the background while it saves', async (page, context) => {
+    // Hidden as a phone's browser hides it: every write cut off until the page is back.
+    await page.evaluate(() => {
+      let hidden = true;
+      Object.defineProperty(document, 'hidden', { get: () => hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { get: () => (hidden ? 'hidden' : 'visible'), configurable: true });
+      window.show = () => { hidden = false; document.dispatchEvent(new Event('visibilitychange')); };
+      window.trouble = function (real, args) {
+        const tx = real.apply(this, args);
+        if (hidden) queueMicrotask(() => tx.abort());
+        return tx;
+      };
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    return async () => {
+      expect(count(await storedTable(page), '--Player--', 0) === 1, 'stored while in the background');
+      const other = await context.newPage();
+      await other.goto(`${server.url}no-such-file`);
+      await keepTable(other, Buffer.concat([record('Other', 5), (await storedTable(other)).subarray(0, 144)]));
+      await page.evaluate(() => window.show());
+    };
+  }]].map(([trouble, arrange, options]) => [`every save durable, and kept through trouble: ${trouble}`, async (context) => {
+    const page = await open(context);
+    await storeTable(page, lowTable());
+    await page.evaluate(() => {
+      const real = IDBDatabase.prototype.transaction;
+      window.durability = [];
+      IDBDatabase.prototype.transaction = function (names, mode, options) {
+        if (mode === 'readwrite') window.durability.push(options?.durability);
+        return mode === 'readwrite' && window.trouble ? window.trouble.call(this, real, [...arguments]) : real.apply(this, arguments);
+      };
+    });
+    await playOut(page);
+    expect(count(await storedTable(page), '--Player--', 0) === 1, 'the first result stored');
+    const back = await arrange(page, context);
+    await playOut(page);
+    if (back) await back();
+    const others = back ? ['Other'] : [];
+    const end = Date.now() + Deadline;
+    for (let table; !(table = await storedTable(page)) || count(table, '--Player--', 0) !== 2 ||
+      others.some((name, slot) => nameOf(table, slot) !== name) || nameOf(table, 2 + others.length) !== 'low';) {
+      if (Date.now() > end) throw new Error(`the stored table: ${table && [0, 1, 2, 3].map((slot) => nameOf(table, slot))}`);
+    }
+    const durability = await page.evaluate(() => window.durability);
+    expect(durability.length >= 2 && durability.every((d) => d === 'strict'), `writes' durability: ${durability}`);
+    expect(await page.textContent('#status') === '', `#status: ${await page.textContent('#status')}`);
+  }, options]),
 
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).

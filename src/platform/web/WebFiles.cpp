@@ -30,7 +30,7 @@ int LockedTable = -1; // the descriptor whose lock is held; -1 when none
 EM_JS(void, InstallTableStore, (), {
     if (Module.tableStore) return;
     var Key = 'highScores.dat', OldKey = 'quorvin/highScores.dat';
-    var opening = null;
+    var opening = null, connection = null;
     // In a frame of another site the browser may keep the game's own storage (not the host's
     // partition) once the player has let it, through the Storage Access API: a grant given
     // before comes back without asking.
@@ -47,24 +47,99 @@ EM_JS(void, InstallTableStore, (), {
                 var factory = Module.storageAccess ? Module.storageAccess.indexedDB : indexedDB;
                 var request = factory.open('quorvin', 1);
                 request.onupgradeneeded = function() { request.result.createObjectStore('files'); };
-                request.onsuccess = function() { resolve(request.result); };
+                request.onsuccess = function() {
+                    var db = request.result;
+                    // The browser closed the connection (the site's data cleared, WebKit's
+                    // server lost), or another tab deletes the store and waits for this one
+                    // to let go: the next call opens it anew.
+                    db.onclose = function() { forget(db); };
+                    db.onversionchange = function() { db.close(); forget(db); };
+                    connection = db;
+                    resolve(db);
+                };
                 request.onerror = function() { reject(request.error); };
                 request.onblocked = function() { reject(new Error('blocked')); };
             });
         });
-        opening.catch(function() { opening = null; });
-        return opening;
+        var now = opening;
+        now.catch(function() { if (opening === now) opening = null; });
+        return now;
     }
-    function run(mode, body) {
+    function forget(db) {
+        if (db !== connection) return;
+        connection = null;
+        opening = null;
+    }
+    // What a lost connection answers: transaction() refused, or the transaction cut off.
+    function lost(e) {
+        return e && /^(InvalidStateError|UnknownError|AbortError|TransactionInactiveError)$/.test(e.name);
+    }
+    // A write is kept on the disk before it counts (durability strict; browsers without the
+    // option take it as their default). A connection lost is opened again, twice at most.
+    function run(mode, body, tries) {
+        tries = tries || 0;
+        var held = null;
         return open().then(function(db) {
+            held = db;
             return new Promise(function(resolve, reject) {
-                var result = null, tx = db.transaction('files', mode);
+                var result = null, tx = db.transaction('files', mode, mode === 'readwrite' ? { durability: 'strict' } : {});
                 body(tx.objectStore('files'), function(value) { result = value; });
                 tx.oncomplete = function() { resolve(result); };
-                tx.onerror = tx.onabort = function() { reject(tx.error || new Error('aborted')); };
+                tx.onerror = tx.onabort = function() { reject(tx.error || new DOMException('aborted', 'AbortError')); };
             });
+        }).catch(function(e) {
+            if (tries >= 2 || !lost(e)) throw e;
+            if (held) {
+                try { held.close(); } catch (ignored) {}
+                forget(held);
+            }
+            return run(mode, body, tries + 1);
         });
     }
+    // The game's records, 16 bytes each, as the table holds them.
+    function records(bytes) {
+        var list = [];
+        for (var at = 0; bytes && at + 16 <= bytes.length && list.length < 10; at += 16) list.push(bytes.subarray(at, at + 16));
+        return list;
+    }
+    function same(a, b) {
+        for (var i = 0; i < 16; ++i) if (a[i] !== b[i]) return false;
+        return true;
+    }
+    function points(record) {
+        return new DataView(record.buffer, record.byteOffset, 16).getInt32(12, true);
+    }
+    // The records another tab stored since this one read the table (those not in seen) go into
+    // ours as the game merges them: below those of equal points, the ten best kept.
+    function merge(ours, now, seen) {
+        var table = records(ours), known = records(seen);
+        records(now).forEach(function(record) {
+            for (var k = 0; k < known.length; ++k)
+                if (same(known[k], record)) return void known.splice(k, 1);
+            var below = table.findIndex(function(r) { return points(r) < points(record); });
+            table.splice(below < 0 ? table.length : below, 0, record);
+        });
+        var bytes = new Uint8Array(Math.min(table.length, 10) * 16);
+        table.slice(0, 10).forEach(function(r, i) { bytes.set(r, i * 16); });
+        return bytes;
+    }
+    // A save cut off while the page was in the background (a phone's browser stops its
+    // storage there): its table, and the one it was merged with, wait for the page's return.
+    var waiting = null;
+    function writeWaiting() {
+        var save = waiting;
+        if (!save || document.hidden) return;
+        waiting = null;
+        store.locked(function() {
+            return store.read().then(function(now) {
+                return store.write(now ? merge(save.bytes, now, save.seen) : save.bytes);
+            });
+        }).catch(function() {
+            // Kept for the next return, unless a later save took its place.
+            if (!waiting) waiting = save;
+        });
+    }
+    document.addEventListener('visibilitychange', writeWaiting);
     var store = {
         read: function() {
             return run('readonly', function(files, set) {
@@ -75,11 +150,24 @@ EM_JS(void, InstallTableStore, (), {
         write: function(bytes) {
             return run('readwrite', function(files) { files.put(new Uint8Array(bytes), Key); });
         },
+        // The table the game read under the lock: what a save it makes was merged with.
+        seen: null,
+        // The game's save. In the background a failed one is made again when the page comes
+        // back; the game goes on meanwhile with the table in its folder.
+        save: function(bytes) {
+            var seen = store.seen;
+            return store.write(bytes).then(function() {
+                waiting = null;
+            }, function(e) {
+                if (!document.hidden || (e && e.name === 'QuotaExceededError')) throw e;
+                waiting = { bytes: new Uint8Array(bytes), seen: seen };
+            });
+        },
         // The Storage Access API's way to the game's own storage, on a player's click or after.
         askAccess: function() {
             return document.requestStorageAccess({ indexedDB: true, locks: true }).then(function(handle) {
                 Module.storageAccess = handle;
-                opening = null;
+                opening = connection = null;
             });
         },
         // Resolves to the function that lets the lock go, or null when it did not come in time
@@ -144,8 +232,11 @@ EM_ASYNC_JS(int, PullTable, (const char* path, bool first), {
         if (first) await store.takeOver();
         var bytes = await store.read();
     } catch (e) {
-        return 1;
+        // In the background the browser may cut the storage off: the game goes on with the
+        // table in its folder, and its save waits for the page's return.
+        return document.hidden ? 0 : 1;
     }
+    store.seen = bytes;
     if (bytes !== null) {
         try {
             FS.writeFile(UTF8ToString(path), bytes);
@@ -157,11 +248,12 @@ EM_ASYNC_JS(int, PullTable, (const char* path, bool first), {
     return 0;
 });
 
-// Stores the table as the folder has it: 0 when kept, 1 when the browser refused, 2 when its
-// storage for the page is full.
+// Stores the table as the folder has it: 0 when kept (or to be kept when the page is back in
+// front), 1 when the browser refused, 2 when its storage for the page is full.
 EM_ASYNC_JS(int, PushTable, (const char* path), {
     try {
-        await Module.tableStore.write(FS.readFile(UTF8ToString(path)));
+        await Module.tableStore.save(FS.readFile(UTF8ToString(path)));
+        if (Module.onTableKept) Module.onTableKept();
         return 0;
     } catch (e) {
         return e && e.name === 'QuotaExceededError' ? 2 : 1;
