@@ -766,6 +766,26 @@ const cases = [
       }
     }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
 
+  // A notch and the home bar (their safe-area insets as Chromium emulates them) on a phone on its
+  // side and upright: the canvas and the buttons beside them, never under them.
+  ...[['Pixel 7 landscape', { left: 47, right: 47, bottom: 21 }], ['Pixel 7', { top: 47, bottom: 34 }]].map(([device, insets]) => [
+    `${device} with a notch (${JSON.stringify(insets)}): viewport-fit=cover, the canvas and the buttons clear of it`, async (context) => {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForPage(page, () => Module.firstFrameAt !== undefined, 'the first frame');
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      const { left = 0, right = 0, top = 0, bottom = 0 } = insets;
+      const fit = await page.evaluate(() => ({
+        meta: document.querySelector('meta[name=viewport]').content, w: innerWidth, h: innerHeight,
+        boxes: [...document.querySelectorAll('#canvas, #bar button:not([hidden]), #load-table-label')].map((b) => b.getBoundingClientRect().toJSON()),
+      }));
+      const c = fit.boxes[0];
+      expect(/viewport-fit=cover/.test(fit.meta) && Math.abs(c.width * 3 - c.height * 4) < 4 && fit.boxes.every((r) =>
+        r.left >= left && r.top >= top && r.right <= fit.w - right + 0.5 && r.bottom <= fit.h - bottom + 0.5),
+      `the page: ${JSON.stringify(fit)}`);
+    }, { ...devices[device], needs: ['cdp', 'touch'] }]),
+
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
   ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
@@ -992,7 +1012,7 @@ for (const [name, body, options = {}] of cases) {
   if (only && !name.includes(only)) continue;
   // A browser profile of its own on the disk where a case asks (the installed app, the service
   // worker); elsewhere no service worker, so that each case loads the page from the server.
-  const { persistent, thirdPartyCookies, ...rest } = options;
+  const { persistent, thirdPartyCookies, needs, ...rest } = options;
   const profile = persistent ? mkdtempSync(`${tmpdir()}/quorvin-profile-`) : null;
   if (thirdPartyCookies) {
     mkdirSync(`${profile}/Default`);
