@@ -786,6 +786,33 @@ const cases = [
       `the page: ${JSON.stringify(fit)}`);
     }, { ...devices[device], needs: ['cdp', 'touch'] }]),
 
+  // Full screen as each browser has it: none (an iPhone's Safari), only its webkit- names (an
+  // older iPad's), no orientation lock (Safari, Firefox on a desktop), a lock that says no:
+  // the button where it can work, and never an error.
+  ...[['no element full screen (an iPhone)', null, () => {
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  }], ['its webkit- names only (an older iPad)', 'webkitFullscreenElement', () => {
+    delete Element.prototype.requestFullscreen;
+    delete Document.prototype.exitFullscreen;
+    delete Document.prototype.fullscreenElement;
+  }], ['no orientation lock (Safari, Firefox)', 'fullscreenElement', () => {
+    delete ScreenOrientation.prototype.lock;
+  }], ['an orientation lock that says no', 'fullscreenElement', () => {
+    ScreenOrientation.prototype.lock = () => Promise.reject(new DOMException('not here', 'NotSupportedError'));
+  }]].map(([what, element, take]) => [`Full screen on a touch screen with ${what}: shown where it works, no error`, async (context) => {
+    await context.addInitScript(take);
+    const page = await open(context, server.url, true);
+    if (!element) return expect(await page.isHidden('#fullscreen'), 'Full screen shown where the browser has none');
+    for (const into of [true, false]) {
+      await page.click('#fullscreen');
+      await waitForPage(page, ([element, into]) => (document[element] === document.querySelector('main')) === into,
+        `full screen ${into ? 'entered' : 'left'}`, [element, into]);
+    }
+    const lines = page.lines.filter((l) => l.text !== 'Service Worker registration blocked by Playwright');
+    expect(lines.length === 2 && lines.every((l) => l.type === 'log'), `the console: ${JSON.stringify(lines)}`);
+  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch'] }]),
+
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
   ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
