@@ -177,11 +177,16 @@ async function open(context, url = server.url, scaled = false) {
 }
 
 // A finger: touches as Chromium takes them from a touch screen, at the page's pixels; each step a
-// list of the fingers on the screen after it ([id, x, y]), the last one empty.
+// list of the fingers on the screen after it ([id, x, y]), the last one empty, or 'frame': the
+// game's frames go by before the next.
 async function fingers(page, ...steps) {
   const cdp = page.cdp ??= await page.context().newCDPSession(page);
   let down = [];
   for (const step of steps) {
+    if (step === 'frame') {
+      await settle(page);
+      continue;
+    }
     const type = step.length > down.length ? 'touchStart' : step.length < down.length ? 'touchEnd' : 'touchMove';
     await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: step.map(([id, x, y]) => ({ id, x, y })) });
     down = step;
@@ -192,6 +197,18 @@ async function fingers(page, ...steps) {
 async function tap(page, b) {
   const [vx, vy] = Array.isArray(b) ? b : centre(b);
   await page.touchscreen.tap(...await toPage(page, vx, vy));
+  await settle(page);
+}
+
+// A tap quicker than the game's frame, as a quick finger's can be: its touches in one task.
+async function quickTap(page, b) {
+  const [x, y] = await toPage(page, ...(Array.isArray(b) ? b : centre(b)));
+  await page.evaluate(([x, y]) => {
+    const canvas = document.getElementById('canvas');
+    const touch = new Touch({ identifier: 1, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y });
+    for (const [type, touches] of [['touchstart', [touch]], ['touchend', []]])
+      canvas.dispatchEvent(new TouchEvent(type, { touches, targetTouches: touches, changedTouches: [touch], bubbles: true, cancelable: true }));
+  }, [x, y]);
   await settle(page);
 }
 
@@ -765,6 +782,70 @@ const cases = [
         await host.stop();
       }
     }, storage === 'nothing kept' ? {} : { persistent: true, thirdPartyCookies: true }]),
+
+  // An iPhone's Safari, tried in what Chromium can be made to show: the keyboard opens only for a
+  // field focused in the tap's own handler (the focus calls are watched), its field is no empty
+  // box and no zooming text, and the page stays in what the keyboard leaves (visualViewport).
+  ['soft keyboard as on an iPhone: focused in the tap, a field WebKit takes, the canvas kept in the visual viewport', async (context) => {
+    await context.addInitScript(() => {
+      window.focusedIn = [];
+      const real = HTMLElement.prototype.focus;
+      HTMLElement.prototype.focus = function (...rest) {
+        if (this.id === 'name') window.focusedIn.push(window.event ? window.event.type : 'no event');
+        return real.apply(this, rest);
+      };
+    });
+    const page = await open(context, server.url, true);
+    const field = await page.evaluate(() => {
+      const f = document.getElementById('name'), s = getComputedStyle(f), r = f.getBoundingClientRect();
+      return { w: r.width, h: r.height, font: parseFloat(s.fontSize), select: s.userSelect + s.webkitUserSelect };
+    });
+    expect(field.w >= 1 && field.h >= 1 && field.font >= 16 && !field.select.includes('none'), `the field: ${JSON.stringify(field)}`);
+    const typing = () => page.evaluate(() => document.activeElement.id === 'name');
+    const [nx, ny] = await toPage(page, ...centre(NameField));
+    // A tap quicker than a frame and a slow one, each starting the name; quick taps at the same
+    // place that start a game or leave the pause menu give the keyboard back.
+    for (const [how, start, name, screen] of [['a quick tap', () => quickTap(page, NameField), true, screens.menu],
+      ['a slow tap', () => fingers(page, [[0, nx, ny]], 'frame', []), true, screens.menu],
+      ['a quick tap on New Game', () => quickTap(page, NewGame), false, screens.playing],
+      ['a quick tap on Quit To Menu', async () => {
+        await page.locator('#pause').tap();
+        await waitFor(page, screens.paused, 'the pause menu');
+        await quickTap(page, QuitToMenu);
+      }, false, screens.menu]]) {
+      if (name) {
+        await tap(page, Options);
+        await waitFor(page, screens.options, 'the options screen');
+      }
+      await page.evaluate(() => { window.focusedIn = []; });
+      await start();
+      await settle(page);
+      const calls = await page.evaluate(() => window.focusedIn);
+      expect(await typing() === name && (!name || calls.includes('touchend')), `${how}: the name field ${await typing() ? "" : "not "}focused, focus() called in ${calls}`);
+      if (!name) {
+        await waitFor(page, screen, `what ${how} does`);
+        continue;
+      }
+      // The keyboard up, as a phone shrinks the visual viewport and scrolls it.
+      for (const [height, top] of [[300, 0], [260, 200]]) {
+        const fit = await page.evaluate(([height, top]) => {
+          Object.defineProperty(visualViewport, 'height', { value: height, configurable: true });
+          Object.defineProperty(visualViewport, 'offsetTop', { value: top, configurable: true });
+          visualViewport.dispatchEvent(new Event(top ? 'scroll' : 'resize'));
+          return document.getElementById('canvas').getBoundingClientRect().toJSON();
+        }, [height, top]);
+        expect(fit.top >= top - 0.5 && fit.bottom <= top + height + 0.5 && Math.abs(fit.width * 3 - fit.height * 4) < 4 &&
+          fit.height >= 0.9 * height, `${how}, the keyboard ${height} high ${top} down: the canvas ${JSON.stringify(fit)}`);
+      }
+      await page.keyboard.press('Enter');
+      await waitFor(page, screens.options, 'the options screen after Enter');
+      await page.evaluate(() => { delete visualViewport.height; delete visualViewport.offsetTop; });
+      const after = await boxOf(page, '#canvas');
+      expect(!await typing() && after.top === 0 && after.width === 412, `after the name: ${JSON.stringify(after)}`);
+      await tap(page, OptionsBack);
+      await waitFor(page, screen, 'the main menu');
+    }
+  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch', 'cdp'] }],
 
   // A notch and the home bar (their safe-area insets as Chromium emulates them) on a phone on its
   // side and upright: the canvas and the buttons beside them, never under them.
