@@ -894,6 +894,40 @@ const cases = [
     expect(lines.length === 2 && lines.every((l) => l.type === 'log'), `the console: ${JSON.stringify(lines)}`);
   }, { ...devices['Pixel 7'], needs: ['initScript', 'touch'] }]),
 
+  // An installed app brought back from the background looks for a new build (update()), which
+  // is ready at once and runs from the next start.
+  ['the page shown again asks for a new build: update() on visibilitychange, the new build running from the next start', async (context) => {
+    await context.addInitScript(() => {
+      window.updates = 0;
+      const real = ServiceWorkerRegistration.prototype.update;
+      ServiceWorkerRegistration.prototype.update = function () { ++window.updates; return real.call(this); };
+    });
+    const own = await serveCopy();
+    try {
+      // A start under the worker, as the app's from its icon.
+      let page = await open(context, own.url);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the page started without its worker');
+      const index = `${own.folder}/index.html`;
+      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>'));
+      execFileSync(`${root}/tools/web-worker`, [own.folder]);
+      const show = (state) => page.evaluate((state) => {
+        Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+        return window.updates;
+      }, state);
+      expect(await show('hidden') === 0 && await show('visible') === 1, 'update() not asked for once as the page showed');
+      await waitForAnswer(page, async () => (await navigator.serviceWorker.getRegistration()).waiting !== null, 'the new build ready');
+      await page.close();
+      page = await open(context, own.url);
+      expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
+    } finally {
+      await own.stop();
+    }
+  }, { persistent: true, needs: ['initScript'] }],
+
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
   ['the page, quorvin.js and quorvin.wasm together: at most 660637 bytes', async () => {
