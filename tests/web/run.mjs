@@ -781,8 +781,8 @@ const cases = [
   // An iPhone's Safari in what Chromium can be made to show. Its keyboard opens only for a field
   // focused in the tap's own handler (the focus calls are watched), also for a tap quicker than
   // the game's frame; quick taps at that place that start a game or leave the pause menu let the
-  // field go; the field is no empty box nor zooming text; the canvas stays in the shrunken,
-  // scrolled visual viewport.
+  // field go; the field is no empty box nor zooming text; the canvas's top and its name's line
+  // (160 of 600 lines) stay in the shrunken, scrolled visual viewport.
   ['soft keyboard as on an iPhone: focused in the tap, a field WebKit takes, the canvas in the visual viewport', async (context) => {
     await context.addInitScript(() => {
       window.focusedIn = [];
@@ -798,25 +798,29 @@ const cases = [
       return [r.width >= 1 && r.height >= 1 && parseFloat(s.fontSize) >= 16, s.userSelect, s.webkitUserSelect];
     });
     expect(field[0] && !field.includes('none'), `the field: ${field}`);
-    for (const [how, start, name] of [['a quick tap', () => quickTap(page, NameField), true], ['a quick tap on New Game', () => quickTap(page, NewGame)],
+    // The game's crates run out in a second: its start is seen by the page's Pause, not by pictures.
+    const shown = (screen, what) => () => waitFor(page, screen, what);
+    for (const [how, start, shows, name] of [['a quick tap', () => quickTap(page, NameField), shown(screens.options, 'the name typed'), true],
+      ['a quick tap on New Game', () => quickTap(page, NewGame), () => waitForPage(page, () => !document.getElementById('pause').hidden, 'a game')],
       ['a quick tap on Quit To Menu', () => page.locator('#pause').tap().then(() => waitFor(page, screens.paused, 'the pause menu'))
-        .then(() => quickTap(page, QuitToMenu))]]) {
+        .then(() => quickTap(page, QuitToMenu)), shown(screens.menu, 'the main menu')]]) {
       if (name) await tap(page, Options).then(() => waitFor(page, screens.options, 'the options screen'));
       await page.evaluate(() => { window.focusedIn = []; });
       await start();
       const [typing, calls] = await page.evaluate(() => [document.activeElement.id === 'name', window.focusedIn]);
       expect(typing === !!name && (!name || calls.includes('touchend')), `${how}: typing ${typing}, focus() in ${calls}`);
-      await waitFor(page, name ? screens.options : how.endsWith('Game') ? screens.playing : screens.menu, `what ${how} does`);
+      await shows();
       if (!name) continue;
-      // The keyboard up: the visual viewport shrunk, then scrolled.
-      for (const [height, top] of [[300, 0], [260, 200]]) {
+      // The keyboard up: the visual viewport shrunk, scrolled, and left too low for the whole canvas.
+      for (const [height, top] of [[300, 0], [260, 200], [60, 0]]) {
         const c = await page.evaluate(([height, top]) => {
           Object.defineProperty(visualViewport, 'height', { value: height, configurable: true });
           Object.defineProperty(visualViewport, 'offsetTop', { value: top, configurable: true });
           visualViewport.dispatchEvent(new Event(top ? 'scroll' : 'resize'));
           return document.getElementById('canvas').getBoundingClientRect().toJSON();
         }, [height, top]);
-        expect(c.top >= top - 0.5 && c.bottom <= top + height + 0.5 && c.height >= 0.9 * height, `${how}, ${height} high ${top} down: ${JSON.stringify(c)}`);
+        expect(c.top >= top - 0.5 && c.top + c.height * 160 / 600 <= top + height + 0.5 && c.height >= 0.95 * Math.min(309, height * 600 / 160),
+          `${how}, ${height} high ${top} down: ${JSON.stringify(c)}`);
       }
       await page.keyboard.press('Enter');
       await page.evaluate(() => { delete visualViewport.height; delete visualViewport.offsetTop; });
