@@ -829,7 +829,7 @@ const cases = [
       const c = await boxOf(page, '#canvas');
       expect(c.top === 0 && c.width === 412, `the canvas after the name: ${JSON.stringify(c)}`);
     }
-  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch', 'cdp'] }],
+  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch'] }],
 
   // A notch and the home bar (their safe-area insets as Chromium emulates them), on its side and upright.
   ...[['Pixel 7 landscape', { left: 47, right: 47, bottom: 21 }], ['Pixel 7', { top: 47, bottom: 34 }]].map(([device, insets]) => [
