@@ -232,6 +232,18 @@ async function tap(page, b) {
   await settle(page);
 }
 
+// A tap quicker than the game's frame, as a quick finger's can be: its touches in one task.
+async function quickTap(page, b) {
+  const [x, y] = await toPage(page, ...(Array.isArray(b) ? b : centre(b)));
+  await page.evaluate(([x, y]) => {
+    const canvas = document.getElementById('canvas');
+    const touch = new Touch({ identifier: 1, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y });
+    for (const [type, touches] of [['touchstart', [touch]], ['touchend', []]])
+      canvas.dispatchEvent(new TouchEvent(type, { touches, targetTouches: touches, changedTouches: [touch], bubbles: true, cancelable: true }));
+  }, [x, y]);
+  await settle(page);
+}
+
 // Where an element of the page is, and whether a finger can hit it.
 const boxOf = (page, selector) => page.evaluate((selector) => {
   const r = document.querySelector(selector).getBoundingClientRect();
@@ -999,6 +1011,106 @@ const cases = [
     expect(durability.length >= 2 && durability.every((d) => d === 'strict'), `writes' durability: ${durability}`);
     expect(await page.textContent('#status') === '', `#status: ${await page.textContent('#status')}`);
   }, options]),
+
+  // An iPhone's Safari in what Chromium can be made to show. Its keyboard opens only for a field
+  // focused in the tap's own handler (the focus calls are watched), also for a tap quicker than
+  // the game's frame; quick taps at that place that start a game or leave the pause menu let the
+  // field go; the field is no empty box nor zooming text; the canvas's top and its name's line
+  // (160 of 600 lines) stay in the shrunken, scrolled visual viewport.
+  ['soft keyboard as on an iPhone: focused in the tap, a field WebKit takes, the canvas in the visual viewport', async (context) => {
+    await context.addInitScript(() => {
+      window.focusedIn = [];
+      const real = HTMLElement.prototype.focus;
+      HTMLElement.prototype.focus = function (...rest) {
+        if (this.id === 'name') window.focusedIn.push(window.event ? window.event.type : 'no event');
+        return real.apply(this, rest);
+      };
+    });
+    const page = await open(context, server.url, true);
+    const field = await page.evaluate(() => {
+      const f = document.getElementById('name'), s = getComputedStyle(f), r = f.getBoundingClientRect();
+      return [r.width >= 1 && r.height >= 1 && parseFloat(s.fontSize) >= 16, s.userSelect, s.webkitUserSelect];
+    });
+    expect(field[0] && !field.includes('none'), `the field: ${field}`);
+    // The game's crates run out in a second: its start is seen by the page's Pause, not by pictures.
+    const shown = (screen, what) => () => waitFor(page, screen, what);
+    for (const [how, start, shows, name] of [['a quick tap', () => quickTap(page, NameField), shown(screens.options, 'the name typed'), true],
+      ['a quick tap on New Game', () => quickTap(page, NewGame), () => waitForPage(page, () => !document.getElementById('pause').hidden, 'a game')],
+      ['a quick tap on Quit To Menu', () => page.locator('#pause').tap().then(() => waitFor(page, screens.paused, 'the pause menu'))
+        .then(() => quickTap(page, QuitToMenu)), shown(screens.menu, 'the main menu')]]) {
+      if (name) await tap(page, Options).then(() => waitFor(page, screens.options, 'the options screen'));
+      await page.evaluate(() => { window.focusedIn = []; });
+      await start();
+      const [typing, calls] = await page.evaluate(() => [document.activeElement.id === 'name', window.focusedIn]);
+      expect(typing === !!name && (!name || calls.includes('touchend')), `${how}: typing ${typing}, focus() in ${calls}`);
+      await shows();
+      if (!name) continue;
+      // The keyboard up: the visual viewport shrunk, scrolled, and left too low for the whole canvas.
+      for (const [height, top] of [[300, 0], [260, 200], [60, 0]]) {
+        const c = await page.evaluate(([height, top]) => {
+          Object.defineProperty(visualViewport, 'height', { value: height, configurable: true });
+          Object.defineProperty(visualViewport, 'offsetTop', { value: top, configurable: true });
+          visualViewport.dispatchEvent(new Event(top ? 'scroll' : 'resize'));
+          return document.getElementById('canvas').getBoundingClientRect().toJSON();
+        }, [height, top]);
+        expect(c.top >= top - 0.5 && c.top + c.height * 160 / 600 <= top + height + 0.5 && c.height >= 0.95 * Math.min(309, height * 600 / 160),
+          `${how}, ${height} high ${top} down: ${JSON.stringify(c)}`);
+      }
+      await page.keyboard.press('Enter');
+      await page.evaluate(() => { delete visualViewport.height; delete visualViewport.offsetTop; });
+      await tap(page, OptionsBack);
+      await waitFor(page, screens.menu, 'the main menu after the name');
+      const c = await boxOf(page, '#canvas');
+      expect(c.top === 0 && c.width === 412, `the canvas after the name: ${JSON.stringify(c)}`);
+    }
+  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch'] }],
+
+  // A notch and the home bar (their safe-area insets as Chromium emulates them), on its side and upright.
+  ...[['Pixel 7 landscape', { left: 47, right: 47, bottom: 21 }], ['Pixel 7', { top: 47, bottom: 34 }]].map(([device, insets]) => [
+    `${device} with a notch ${JSON.stringify(insets)}: viewport-fit=cover, the canvas and the buttons clear of it`, async (context) => {
+      const page = await open(context, server.url, true);
+      await (await context.newCDPSession(page)).send('Emulation.setSafeAreaInsetsOverride', { insets });
+      const { left = 0, right = 0, top = 0, bottom = 0 } = insets;
+      const fit = await page.evaluate(() => [document.querySelector('meta[name=viewport]').content, innerWidth, innerHeight,
+        ...[...document.querySelectorAll('#canvas, #bar button:not([hidden]), #load-table-label')].map((b) => b.getBoundingClientRect().toJSON())]);
+      const [meta, w, h, c, ...buttons] = fit;
+      expect(/viewport-fit=cover/.test(meta) && Math.abs(c.width * 3 - c.height * 4) < 4 && [c, ...buttons].every((r) =>
+        r.left >= left && r.top >= top && r.right <= w - right + 0.5 && r.bottom <= h - bottom + 0.5), `the page: ${JSON.stringify(fit)}`);
+    }, { ...devices[device], needs: ['cdp', 'touch'] }]),
+
+  // Full screen as browsers have it: none (an iPhone's Safari), its webkit- names only (an older
+  // iPad's), no orientation lock (Safari, Firefox). Never an error.
+  ...[['no element full screen', null, () => { delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen; }],
+    ['its webkit- names only', 'webkitFullscreenElement', () => {
+      delete Element.prototype.requestFullscreen; delete Document.prototype.exitFullscreen; delete Document.prototype.fullscreenElement;
+    }], ['no orientation lock', 'fullscreenElement', () => { delete ScreenOrientation.prototype.lock; }]].map(([what, element, take]) => [`Full screen on a touch screen with ${what}: shown where it works, no error`, async (context) => {
+    await context.addInitScript(take);
+    const page = await open(context, server.url, true);
+    if (!element) return expect(await page.isHidden('#fullscreen'), 'Full screen shown where the browser has none');
+    for (const into of [true, false]) {
+      await page.click('#fullscreen');
+      await waitForPage(page, ([e, into]) => (document[e] === document.querySelector('main')) === into, `full screen ${into}`, [element, into]);
+    }
+    const lines = page.lines.filter((l) => l.text !== 'Service Worker registration blocked by Playwright');
+    expect(lines.length === 2 && lines.every((l) => l.type === 'log'), `the console: ${JSON.stringify(lines)}`);
+  }, { ...devices['Pixel 7'], needs: ['initScript', 'touch'] }]),
+
+  // A home-screen app brought back, not started, asks its worker for a new build as it shows.
+  ['the page shown again asks for a new build: update() on visibilitychange to visible', async (context) => {
+    await context.addInitScript(() => {
+      window.updates = 0;
+      const real = ServiceWorkerRegistration.prototype.update;
+      ServiceWorkerRegistration.prototype.update = function () { ++window.updates; return real.call(this); };
+    });
+    const page = await open(context);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+    const asked = await page.evaluate(() => ['hidden', 'visible'].map((state) => {
+      Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return window.updates;
+    }));
+    expect(asked.join() === '0,1', `update() asked for, hidden then visible: ${asked}`);
+  }, { persistent: true, needs: ['initScript'] }],
 
   // What a first visit must download before the game runs: never more than the build of
   // 2026-12-13 before the page learnt to install and load (660637 bytes; tools/bench --web).
