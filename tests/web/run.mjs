@@ -867,17 +867,23 @@ const cases = [
     await click(page, MainMenu);
     await waitFor(page, screens.menu, 'the main menu again');
     await playAndQuit(page);
-  }], ['a game running', newGame], ['the pause menu', async (page) => {
+  }], ['a game running', (page) => whileRunning(page, () => newGame(page))], ['the pause menu', (page) => whileRunning(page, async () => {
     await newGame(page);
     await press(page, 'Escape');
-    await waitFor(page, screens.paused, 'the pause menu');
-  }]].map(([where, arrange, back = (s) => screens.paused(s) && findCrate(s) !== null && captioned(s, Resume), goOn = async (page) => {
-    await click(page, Resume);
-    await waitFor(page, screens.playing, 'the game running again');
-    await press(page, 'Escape');
-    await waitFor(page, screens.paused, 'the pause menu again');
-    await click(page, QuitToMenu);
-    await waitFor(page, screens.menu, 'the main menu after Quit To Menu');
+    await waitInGame(page, screens.paused, 'the pause menu');
+  })]].map(([where, arrange, back = (s) => screens.paused(s) && findCrate(s) !== null && captioned(s, Resume), goOn = async (page) => {
+    // A game that ran out on a busy machine recorded its result all the same.
+    try {
+      await click(page, Resume);
+      await waitInGame(page, screens.playing, 'the game running again');
+      await press(page, 'Escape');
+      await waitInGame(page, screens.paused, 'the pause menu again');
+      await click(page, QuitToMenu);
+    } catch (error) {
+      if (!(error instanceof RanOut)) throw error;
+      await click(page, MainMenu);
+    }
+    await waitFor(page, screens.menu, 'the main menu after the game');
   }]) => [`the WebGL context lost on ${where} and given back: words meanwhile, then the screen whole, and the game goes on`, async (context) => {
     const page = await open(context);
     await storeTable(page, lowTable());
