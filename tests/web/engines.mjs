@@ -230,7 +230,8 @@ function webkitPage(session, handle, context) {
     const answer = await call('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         Promise.resolve().then(() => (${fn})(arguments[0])).then(
-          (value) => done({ value: value === undefined ? null : value }),
+          // What JSON cannot carry (a DOM object) comes back as null.
+          (value) => { try { JSON.stringify(value); } catch { value = null; } done({ value: value === undefined ? null : value }); },
           (error) => done({ error: String(error && error.message || error) }));`,
       args: [arg],
     });

@@ -920,7 +920,12 @@ const cases = [
       Object.defineProperty(navigator, 'userActivation', { value: {
         get isActive() { return ['pointerdown', 'keydown', 'click'].includes(window.event?.isTrusted && window.event.type); },
       } });
-      if (browser === 'no navigator.storage') return Object.defineProperty(navigator, 'storage', { value: undefined });
+      if (browser === 'no navigator.storage') {
+        Object.defineProperty(navigator, 'storage', { value: undefined });
+        return;
+      }
+      // (WebKitGTK's MiniBrowser has no navigator.storage of its own to stub.)
+      if (!navigator.storage) Object.defineProperty(navigator, 'storage', { value: {} });
       navigator.storage.persisted = async () => { window.lookedUp = true; return browser === 'persisted() already true'; };
       navigator.storage.persist = async () => {
         window.askedToKeep.push(navigator.userActivation.isActive);
