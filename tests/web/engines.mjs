@@ -244,7 +244,9 @@ function webkitPage(session, handle, context) {
   });
   const pointer = (steps) => call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }] });
   const keys = (steps) => call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: steps }] });
+  // Scrolled into view first, as Playwright's and puppeteer's element screenshots do.
   const box = (sel) => evaluate((sel) => {
+    document.querySelector(sel).scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const r = document.querySelector(sel).getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   }, sel);
