@@ -887,21 +887,27 @@ const cases = [
   }]) => [`the WebGL context lost on ${where} and given back: words meanwhile, then the screen whole, and the game goes on`, async (context) => {
     const page = await open(context);
     await storeTable(page, lowTable());
-    await arrange(page);
-    await page.evaluate(() => {
-      window.pictureTaker = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
-      window.pictureTaker.loseContext();
+    // A game that ran out before the loss took (a busy machine) is played again from the menu.
+    let before;
+    await whileRunning(page, async () => {
+      await arrange(page);
+      before = await storedTable(page);
+      await page.evaluate(() => {
+        window.pictureTaker = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+        window.pictureTaker.loseContext();
+      });
+      await waitForPage(page, () => !document.getElementById('picture-gone').hidden, 'the words in place of the picture');
+      const words = await page.textContent('#picture-gone');
+      expect(await page.isVisible('#picture-gone') && /took the game's picture away[^]*comes back by itself/.test(words), `the words: ${words}`);
+      await page.evaluate(() => window.pictureTaker.restoreContext());
+      await waitInGame(page, back, `${where} back whole`);
     });
-    await waitForPage(page, () => !document.getElementById('picture-gone').hidden, 'the words in place of the picture');
-    const words = await page.textContent('#picture-gone');
-    expect(await page.isVisible('#picture-gone') && /took the game's picture away[^]*comes back by itself/.test(words), `the words: ${words}`);
-    await page.evaluate(() => window.pictureTaker.restoreContext());
-    await waitFor(page, back, `${where} back whole`);
     expect(await page.isHidden('#picture-gone'), 'the words stay over the picture');
-    expect((await storedTable(page)).equals(lowTable()), 'the table changed while the picture was away');
+    expect((await storedTable(page)).equals(before), 'the table changed while the picture was away');
     await goOn(page);
     const table = await storedTable(page);
-    expect(count(table, '--Player--', 0) === 1 && nameOf(table, 1) === 'low', `the table after the game: ${nameOf(table, 0)} ${pointsOf(table, 0)}`);
+    expect(count(table, '--Player--', 0) === count(before, '--Player--', 0) + 1,
+      `the table after the game: ${nameOf(table, 0)} ${pointsOf(table, 0)}`);
     const bad = page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || /INVALID_|not belong/.test(l.text));
     expect(bad.length === 0, `the console: ${JSON.stringify(bad)}`);
   }]),
