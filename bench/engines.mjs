@@ -8,7 +8,7 @@ import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { engines } from '../tests/web/engines.mjs';
+import { engines, frames } from '../tests/web/engines.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const [pageFolder = `${root}/build-web`, roundsArg = '3', secondsArg = '3', chosenArg = 'chromium firefox webkit'] = process.argv.slice(2);
@@ -37,13 +37,6 @@ async function waitUntil(page, test) {
     if (Date.now() > end) throw new Error(`never: ${test}`);
     await sleep(50);
   }
-}
-async function frames(page, n) {
-  await page.evaluate((n) => new Promise((done) => {
-    let k = 0;
-    const next = () => (++k === n ? done() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }), n);
 }
 async function click(page, [vx, vy]) {
   const r = await page.locator('#canvas').boundingBox();

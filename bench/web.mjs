@@ -13,6 +13,7 @@ const root = fileURLToPath(new URL('..', import.meta.url));
 const require = createRequire(`${root}/tests/web/package.json`);
 const { chromium } = require('playwright-core');
 const { lighthouseScores } = await import(new URL('../tests/web/lighthouse.mjs', import.meta.url));
+const { frames } = await import(new URL('../tests/web/engines.mjs', import.meta.url));
 const [pageFolder = `${root}/build-web`, roundsArg = '3', secondsArg = '3'] = process.argv.slice(2);
 const rounds = Number(roundsArg), seconds = Number(secondsArg);
 
@@ -28,13 +29,6 @@ async function click(page, where) {
   await page.mouse.down();
   await page.mouse.up();
   await frames(page, 3);
-}
-async function frames(page, n) {
-  await page.evaluate((n) => new Promise((done) => {
-    let k = 0;
-    const next = () => (++k === n ? done() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }), n);
 }
 // The animation frames of the next few seconds: their rate, and the time between them.
 async function measure(page, ms) {

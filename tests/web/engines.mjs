@@ -13,6 +13,15 @@ import { createServer } from 'node:net';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Returns once the page has run n animation frames after this call, on any engine.
+export async function frames(page, n) {
+  await page.evaluate((n) => new Promise((done) => {
+    let k = 0;
+    const next = () => (++k === n ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), n);
+}
+
 // What a driver's own page lacks, said once for every engine but Chromium.
 const NotChromium = {
   cdp: "Chromium's DevTools protocol",
@@ -244,11 +253,12 @@ function webkitPage(session, handle, context) {
   });
   const pointer = (steps) => call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }] });
   const keys = (steps) => call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: steps }] });
-  // Scrolled into view first, as Playwright's and puppeteer's element screenshots do.
+  // Scrolled into view first, as Playwright's and puppeteer's element screenshots do; with the
+  // page's place on the X screen, for the picture.
   const box = (sel) => evaluate((sel) => {
     document.querySelector(sel).scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const r = document.querySelector(sel).getBoundingClientRect();
-    return { x: r.x, y: r.y, width: r.width, height: r.height };
+    return { x: r.x, y: r.y, width: r.width, height: r.height, left: screenX, top: screenY + outerHeight - innerHeight };
   }, sel);
   const face = {
     engine: 'webkit', lines: [], scaled: false,
@@ -297,8 +307,8 @@ function webkitPage(session, handle, context) {
     locator: (sel) => ({
       boundingBox: () => box(sel),
       async screenshot() {
-        const [r, top] = await Promise.all([box(sel), run('return [screenX, screenY + outerHeight - innerHeight]')]);
-        return screenPng(context.display, { x: Math.round(top[0] + r.x), y: Math.round(top[1] + r.y), width: Math.round(r.width), height: Math.round(r.height) });
+        const r = await box(sel);
+        return screenPng(context.display, { x: Math.round(r.left + r.x), y: Math.round(r.top + r.y), width: Math.round(r.width), height: Math.round(r.height) });
       },
     }),
     setInputFiles: (sel, file) => onElement(sel, '/value', { text: upload(context, file) }),

@@ -7,7 +7,7 @@
 //   QUORVIN_WEB_ENGINES='firefox webkit'   only these engines (all three by default)
 //   QUORVIN_WEB_ONLY=WORDS                 only the cases whose name holds WORDS
 import { devices } from 'playwright-core';
-import { engines } from './engines.mjs';
+import { engines, frames } from './engines.mjs';
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -135,13 +135,7 @@ async function toPage(page, vx, vy) {
 
 // Returns once the game has run a frame after everything sent so far: the page's events reach
 // the game at its next frame, and its keys and clicks are read one frame at a time.
-async function settle(page) {
-  await page.evaluate(() => new Promise((done) => {
-    let n = 0;
-    const next = () => (++n === 3 ? done() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }));
-}
+const settle = (page) => frames(page, 3);
 
 async function hover(page, vx, vy) {
   const [x, y] = await toPage(page, vx, vy);
@@ -334,21 +328,28 @@ async function typeName(page, keys) {
   await waitFor(page, screens.menu, 'the main menu after the options');
 }
 
-// A game left at once through the pause menu: its result (0) is recorded, not saved.
-// A game that ran out first recorded its result all the same: the main menu from there.
-async function playAndQuit(page) {
+// Plays a game on to Quit To Menu. A game that ran out first recorded its result all the same:
+// the main menu from its game-over screen.
+async function leaveGame(page, part) {
   try {
-    await click(page, NewGame);
-    // A game after one left paused starts paused: Escape only where it runs, and at once.
-    await waitInGame(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
-    if (!screens.paused(await shoot(page))) await press(page, 'Escape');
-    await waitInGame(page, screens.paused, 'the pause menu');
+    await part();
     await click(page, QuitToMenu);
   } catch (error) {
     if (!(error instanceof RanOut)) throw error;
     await click(page, MainMenu);
   }
   await waitFor(page, screens.menu, 'the main menu after the game');
+}
+
+// A game left at once through the pause menu: its result (0) is recorded, not saved.
+async function playAndQuit(page) {
+  await leaveGame(page, async () => {
+    await click(page, NewGame);
+    // A game after one left paused starts paused: Escape only where it runs, and at once.
+    await waitInGame(page, (s) => screens.playing(s) || screens.paused(s), 'a game');
+    if (!screens.paused(await shoot(page))) await press(page, 'Escape');
+    await waitInGame(page, screens.paused, 'the pause menu');
+  });
 }
 
 // A game the crates end: its result saved at game over, whatever the machine's speed.
@@ -871,20 +872,12 @@ const cases = [
     await newGame(page);
     await press(page, 'Escape');
     await waitInGame(page, screens.paused, 'the pause menu');
-  })]].map(([where, arrange, back = (s) => screens.paused(s) && findCrate(s) !== null && captioned(s, Resume), goOn = async (page) => {
-    // A game that ran out on a busy machine recorded its result all the same.
-    try {
-      await click(page, Resume);
-      await waitInGame(page, screens.playing, 'the game running again');
-      await press(page, 'Escape');
-      await waitInGame(page, screens.paused, 'the pause menu again');
-      await click(page, QuitToMenu);
-    } catch (error) {
-      if (!(error instanceof RanOut)) throw error;
-      await click(page, MainMenu);
-    }
-    await waitFor(page, screens.menu, 'the main menu after the game');
-  }]) => [`the WebGL context lost on ${where} and given back: words meanwhile, then the screen whole, and the game goes on`, async (context) => {
+  })]].map(([where, arrange, back = (s) => screens.paused(s) && findCrate(s) !== null && captioned(s, Resume), goOn = (page) => leaveGame(page, async () => {
+    await click(page, Resume);
+    await waitInGame(page, screens.playing, 'the game running again');
+    await press(page, 'Escape');
+    await waitInGame(page, screens.paused, 'the pause menu again');
+  })]) => [`the WebGL context lost on ${where} and given back: words meanwhile, then the screen whole, and the game goes on`, async (context) => {
     const page = await open(context);
     await storeTable(page, lowTable());
     // A game that ran out before the loss took (a busy machine) is played again from the menu.

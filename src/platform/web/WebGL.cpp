@@ -11,7 +11,6 @@
 #include <emscripten.h>
 #include <map>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 // The routes of WebGL.h end here, in GL's own calls.
@@ -191,7 +190,7 @@ void WebShadeModel(GLenum) {}
 
 namespace {
 struct Texture {
-    std::vector<std::pair<GLenum, GLfloat>> Parameters; // each as last set
+    std::map<GLenum, GLfloat> Parameters; // each as last set
     bool Uploaded = false;
     GLint InternalFormat = 0;
     GLsizei Width = 0, Height = 0;
@@ -268,13 +267,7 @@ void WebBindTexture(GLenum target, GLuint texture) {
 }
 
 void WebTexParameterf(GLenum target, GLenum name, GLfloat value) {
-    if (target == GL_TEXTURE_2D && BoundTexture != 0) {
-        auto& kept = Textures[BoundTexture].Parameters;
-        auto same = kept.begin();
-        while (same != kept.end() && same->first != name) ++same;
-        if (same == kept.end()) kept.emplace_back(name, value);
-        else same->second = value;
-    }
+    if (target == GL_TEXTURE_2D && BoundTexture != 0) Textures[BoundTexture].Parameters[name] = value;
     glTexParameterf(target, name, value);
 }
 
