@@ -1,7 +1,7 @@
 ; The players' installer for Windows: one user, no administrator rights asked. Built by
 ; tools/make-setup (for tools/package) from the zip's folder: makensis -DTARGET=x86-unicode
 ; -DVERSION=1.0.0 -DFILES=folder -DOUTFILE=setup.exe -DICON=quorvin.ico -DSIZE=kilobytes
-; -DCOPYRIGHT=line quorvin.nsi
+; -DCOPYRIGHT=line [-DSIGN=tools/sign-exe] quorvin.nsi
 ; The program goes into the player's own folder for programs, so the game writes its table
 ; beside itself as it does in an unpacked zip; the uninstaller leaves that table alone.
 Target ${TARGET}
@@ -23,6 +23,10 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ; The files keep their times from the package (the last commit), so the same sources give the
 ; same installer.
 SetDateSave on
+; A signed release signs the uninstaller too, before it goes into the installer.
+!ifdef SIGN
+!uninstfinalize '"${SIGN}" "%1"'
+!endif
 ShowInstDetails show
 ShowUninstDetails show
 

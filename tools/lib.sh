@@ -205,3 +205,9 @@ start_xvfb() {
     echo "Xvfb did not start on :$n" >&2
     exit 1
 }
+
+# The game's version, from the one place it is written: CMakeLists.txt's project().
+project_version() {
+    sed -n 's/^project(Quorvin VERSION \([0-9]*\.[0-9]*\.[0-9]*\) .*/\1/p' \
+        "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt"
+}
