@@ -779,14 +779,21 @@ const cases = [
     }
   }, { persistent: true, needs: ['cdp'] }],
 
-  ['a new build served is the one that runs after the next start, whole', async (context) => {
+  ['a new build served is the one that runs after the next start, whole, shows its version and keeps the table', async (context) => {
     const own = await serveCopy();
     try {
       let page = await open(context, own.url);
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
-      // The new build: another page, and its worker made anew for it.
+      const version = readFileSync(`${root}/CMakeLists.txt`, 'utf8').match(/^project\(Quorvin VERSION ([0-9.]+) /m)[1];
+      expect(await page.textContent('#version') === version, `the bar shows ${await page.textContent('#version')}, not ${version}`);
+      await playAndQuit(page);
+      const table = JSON.stringify(await storedTable(page));
+      expect(count(await storedTable(page), '--Player--', 0) >= 1, 'the result before the new build was not kept');
+      // The new build, of the next version: another page, and its worker made anew for it.
+      const next = version.replace(/[0-9]+$/, (patch) => String(Number(patch) + 1));
       const index = `${own.folder}/index.html`;
-      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>'));
+      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>')
+        .replace(`>${version}</small>`, `>${next}</small>`));
       execFileSync(`${root}/tools/web-worker`, [own.folder]);
       // The browser finds it as a page of the game is opened, and readies it meanwhile.
       await page.close();
@@ -799,6 +806,8 @@ const cases = [
       await page.close();
       page = await open(context, own.url);
       expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
+      expect(await page.textContent('#version') === next, `the bar shows ${await page.textContent('#version')}, not ${next}`);
+      expect(JSON.stringify(await storedTable(page)) === table, 'the table changed with the new build');
       const caches = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quorvin-')));
       expect(caches.length === 1, `caches: ${caches}`);
       await playAndQuit(page);
