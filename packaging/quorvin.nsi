@@ -1,6 +1,6 @@
 ; The players' installer for Windows: one user, no administrator rights asked. Built by
 ; tools/make-setup (for tools/package) from the zip's folder: makensis -DTARGET=x86-unicode
-; -DVERSION=1.0.0 -DFILES=folder -DOUTFILE=setup.exe -DICON=quorvin.ico -DSIZE=kilobytes
+; -DVERSION=X.Y.Z -DFILES=folder -DOUTFILE=setup.exe -DICON=quorvin.ico -DSIZE=kilobytes
 ; -DCOPYRIGHT=line [-DSIGN=tools/sign-exe] quorvin.nsi
 ; The program goes into the player's own folder for programs, so the game writes its table
 ; beside itself as it does in an unpacked zip; the uninstaller leaves that table alone.
