@@ -6,8 +6,8 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
+#include "platform/linux/LinuxQueue.h"
 #include "platform/wayland/WaylandKeys.h"
-#include "platform/x11/X11Queue.h"
 
 #include <EGL/eglext.h>
 #include <cstdlib>
