@@ -18,10 +18,6 @@ struct TrackedKeyboard {
 // Takes in a key message as it leaves the queue: a lock key's press toggles its lock.
 void TrackKey(TrackedKeyboard& keys, const SysMessage& msg);
 
-// True once for every close signal since the last call (X11Process); either message loop turns
-// it into WmClose.
-bool TakeCloseSignal();
-
 bool X11CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
                          std::int32_t bitsPerPixel, SysWndProc windowProc);
 void X11DestroyGameWindow(bool fullScreen);

@@ -3,6 +3,7 @@
 // procedure through the same queue as on X11.
 #include "platform/wayland/WaylandState.h"
 
+#include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxQueue.h"
 #include "platform/wayland/WaylandKeys.h"
 

@@ -3,6 +3,7 @@
 #include "platform/x11/X11State.h"
 
 #include "platform/linux/LinuxKeys.h"
+#include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxQueue.h"
 
 #include <X11/Xutil.h>

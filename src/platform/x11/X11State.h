@@ -48,6 +48,3 @@ bool ReportLostDisplay();
 
 // Turns one X event into the messages Windows would post for it.
 void TranslateXEvent(const XEvent& event);
-
-// Called by SysProcessStart: each closed standard descriptor held by one that fails writes.
-void ReserveStandardDescriptors();
