@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Sys.h"
-#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxKeyboard.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
+#include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxQueue.h"
 
 #include <X11/XKBlib.h>
