@@ -10,7 +10,8 @@
 #endif
 #endif
 #include <GL/gl.h>
-#if defined(__EMSCRIPTEN__)
-// The browser's GL has no display lists; the web backend keeps them.
-#include "platform/web/WebGL.h"
+// A backend whose GL lacks calls the game makes routes them through a header of its own, which
+// its build names here: the browser's (web/WebGL.h) keeps the display lists.
+#if defined(QUORVIN_GL_ROUTES)
+#include QUORVIN_GL_ROUTES
 #endif

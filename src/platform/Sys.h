@@ -1,19 +1,24 @@
 // Sys.h - the boundary between the game and the operating system.
 //
 // Everything the game needs from the window system, the clock, the process and
-// the file system is declared here; src/platform/x11/ (Linux), src/platform/win32/
-// (Windows) and src/platform/web/ (the browser) each implement all of it, in files
-// named in pairs so the twin of any file is found by its name: <Backend>Window
-// (window and GL context), Events (events to messages, the queue), Files,
-// Process (start-up, close signals or their like, the counter), Console, and Keys
-// where key codes need mapping; x11/ and web/ share their POSIX file calls in
-// posix/PosixFiles. Nothing else in the tree includes an X11, Windows or
-// Emscripten header.
+// the file system is declared here; win32/ (Windows), web/ (the browser) and the
+// Linux build each implement all of it, in files named in pairs so the twin of any
+// file is found by its name: <Backend>Window (window and GL context), Events (events
+// to messages), Files, Process (start-up, close signals or their like, the counter),
+// Console, and Keys where key codes need mapping.
+//
+// The Linux build is three folders: x11/ and wayland/ hold only their window
+// systems (Window, Events, State.h; WaylandKeys, WaylandFrame); linux/ holds what
+// both share (LinuxQueue, LinuxKeys, LinuxKeyboard, LinuxFiles, LinuxProcess,
+// LinuxConsole) and LinuxBackend, which picks one of the two at start. linux/ and
+// web/ share their POSIX file calls in posix/PosixFiles. A backend whose GL lacks
+// calls the game makes has its build name a header of routes to GL.h (web/WebGL.h).
+// Nothing else in the tree includes an X11, Wayland, Windows or Emscripten header.
 //
 // The vocabulary across the boundary is the Win32 window message: a number,
 // wParam and lParam. The Win32 backend passes its own messages through; the
-// X11 backend translates each X event, and the browser backend each page event,
-// into the message Win32 would send. So WindowProc and the frame loop are one
+// X11 and Wayland backends translate each event of their window system, and the
+// browser backend each page event, into the message Win32 would send. So WindowProc and the frame loop are one
 // piece of code on all three.
 #pragma once
 

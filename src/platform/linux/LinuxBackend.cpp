@@ -24,17 +24,6 @@ bool ChooseWayland() {
 }
 } // namespace
 
-void TrackKey(TrackedKeyboard& keys, const SysMessage& msg) {
-    bool down = msg.message == WmKeyDown || msg.message == WmSysKeyDown;
-    if (!down && msg.message != WmKeyUp && msg.message != WmSysKeyUp) return;
-    if (msg.wParam > 255) return;
-    if (down && !keys.KeyIsDown[msg.wParam]) {
-        if (msg.wParam == 20) keys.CapsLockOn = !keys.CapsLockOn;
-        if (msg.wParam == 144) keys.NumLockOn = !keys.NumLockOn;
-    }
-    keys.KeyIsDown[msg.wParam] = down;
-}
-
 bool CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
                       std::int32_t bitsPerPixel, SysWndProc windowProc) {
     OnWayland = ChooseWayland();

@@ -1,27 +1,18 @@
 // LinuxBackend.h - the two window systems of the Linux build, one of which a run takes.
 //
-// The X11 backend (x11/) and the Wayland one (wayland/) both implement the window and message
-// calls of Sys.h under their own prefix; LinuxBackend.cpp picks one when the window is made and
-// sends every call of the run there. The process, the clock, the files and the console are the
-// same POSIX calls for both (x11/X11Process, X11Files, X11Console).
+// x11/ and wayland/ each answer the window and message calls of Sys.h under their own prefix,
+// declared here; LinuxBackend.cpp, the only unit that calls both, picks one when the window is
+// made and sends every call of the run there. Neither window system includes the other's files.
+//
+// What both run on lives beside this file, in linux/: LinuxQueue (the message queue),
+// LinuxKeys (keysyms to virtual keys), LinuxKeyboard (the keyboard the loop has taken),
+// LinuxProcess (start-up, the close signals, the counter), LinuxFiles (over posix/PosixFiles,
+// which the browser shares) and LinuxConsole.
 #pragma once
 
 #include "platform/Sys.h"
 
-// The keyboard as of the last key message taken from the queue, as Windows keeps it for
-// TranslateMessage: which keys are down, and the two locks. Each window system keeps one.
-struct TrackedKeyboard {
-    bool KeyIsDown[256] = {};
-    bool CapsLockOn = false;
-    bool NumLockOn = false;
-};
-// Takes in a key message as it leaves the queue: a lock key's press toggles its lock.
-void TrackKey(TrackedKeyboard& keys, const SysMessage& msg);
-
-// True once for every close signal since the last call (X11Process); either message loop turns
-// it into WmClose.
-bool TakeCloseSignal();
-
+// Answered by x11/ (X11Window, X11Events), for LinuxBackend.cpp to send the run's calls on.
 bool X11CreateGameWindow(std::int32_t width, std::int32_t height, bool fullScreen,
                          std::int32_t bitsPerPixel, SysWndProc windowProc);
 void X11DestroyGameWindow(bool fullScreen);
@@ -33,6 +24,7 @@ void X11PostQuitMessage(int exitCode);
 bool X11PostMessage(std::uint32_t message, WParam wParam, LParam lParam);
 LResult X11DefWindowProc(SysWindow window, std::uint32_t message, WParam wParam, LParam lParam);
 
+// Answered by wayland/ (WaylandWindow, WaylandEvents), likewise.
 // Connects to the compositor WAYLAND_DISPLAY names; false when there is none or it does not
 // answer, with nothing left open.
 bool WaylandConnect();

@@ -3,8 +3,11 @@
 // procedure through the same queue as on X11.
 #include "platform/wayland/WaylandState.h"
 
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxKeyboard.h"
+#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/LinuxQueue.h"
 #include "platform/wayland/WaylandKeys.h"
-#include "platform/x11/X11Queue.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/wayland/WaylandKeys.h"
 
-#include "platform/x11/X11Keys.h"
+#include "platform/linux/LinuxKeys.h"
 
 #include <sys/mman.h>
 #include <wayland-client-protocol.h>
@@ -81,7 +81,7 @@ std::uint32_t KeyToVirtualKey(std::uint32_t key) {
         if ((locked >= XKB_KEY_KP_0 && locked <= XKB_KEY_KP_9) || locked == XKB_KEY_KP_Decimal)
             keysym = locked;
     }
-    // xkbcommon's keysyms are X's, so X11Keys names them.
+    // xkbcommon's keysyms are X's, so LinuxKeys names them.
     return KeysymToVirtualKey(keysym);
 }
 

@@ -1,5 +1,5 @@
 // WaylandKeys.h - the compositor's keymap (xkbcommon) to the virtual-key codes the game knows,
-// the same as X11Keys gives for the same key.
+// the same as LinuxKeys gives X11 for the same key.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Sys.h"
-#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxKeyboard.h"
 
 #include <EGL/egl.h>
 #include <wayland-client.h>

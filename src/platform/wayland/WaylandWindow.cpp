@@ -6,8 +6,9 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxQueue.h"
 #include "platform/wayland/WaylandKeys.h"
-#include "platform/x11/X11Queue.h"
 
 #include <EGL/eglext.h>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // inside glBegin/glEnd, a quiet glShadeModel, and a context that comes back after the browser
 // took it away.
 //
-// Included by platform/GL.h in the browser build only. The calls a list can hold are routed
-// here, so that between glNewList and glEndList they are recorded instead of drawn; outside a
-// list they go straight on to GL. The textures' uploads and the state the game sets once pass
-// through here too and are kept, to be made again in a restored context (WebRemakeGL) as the
-// next frame's glClear starts it.
+// Included by platform/GL.h in the browser build only, whose CMake names it there
+// (QUORVIN_GL_ROUTES). The calls a list can hold are routed here, so that between glNewList and
+// glEndList they are recorded instead of drawn; outside a list they go straight on to GL. The
+// textures' uploads and the state the game sets once pass through here too and are kept, to be
+// made again in a restored context (WebRemakeGL) as the next frame's glClear starts it.
 #pragma once
 
 #include <GL/gl.h>

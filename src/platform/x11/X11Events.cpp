@@ -2,8 +2,11 @@
 // and they reach the window procedure through one queue.
 #include "platform/x11/X11State.h"
 
-#include "platform/x11/X11Keys.h"
-#include "platform/x11/X11Queue.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxKeyboard.h"
+#include "platform/linux/LinuxKeys.h"
+#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/LinuxQueue.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Sys.h"
-#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxKeyboard.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -48,6 +48,3 @@ bool ReportLostDisplay();
 
 // Turns one X event into the messages Windows would post for it.
 void TranslateXEvent(const XEvent& event);
-
-// Called by SysProcessStart: each closed standard descriptor held by one that fails writes.
-void ReserveStandardDescriptors();

@@ -4,7 +4,8 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
-#include "platform/x11/X11Queue.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxQueue.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -1,6 +1,7 @@
 // The Linux side of the console: the standard descriptors, the lines and the failure report.
+#include "platform/linux/LinuxConsole.h"
+
 #include "platform/Sys.h"
-#include "platform/x11/X11State.h"
 
 #include <cerrno>
 #include <fcntl.h>

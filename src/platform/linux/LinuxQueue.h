@@ -1,4 +1,5 @@
-// X11Queue.h - the window's message queue: a ring of SysMessage records.
+// LinuxQueue.h - the window's message queue: a ring of SysMessage records, the one both Linux
+// window systems post to and their message loops take from.
 //
 // Messages come out in the order they went in. The ring grows when it is full, so nothing is
 // ever dropped, and it allocates only when it grows.

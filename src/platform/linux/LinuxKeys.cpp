@@ -1,4 +1,4 @@
-#include "platform/x11/X11Keys.h"
+#include "platform/linux/LinuxKeys.h"
 
 // The terminal keys of the 3270 set have codes of their own on Windows.
 #define XK_3270

@@ -1,7 +1,9 @@
 // The Linux side of the process and the clock (see Sys.h): start-up, the close signals, the
-// counter.
+// counter; the same for X11 and Wayland.
+#include "platform/linux/LinuxProcess.h"
+
 #include "platform/Sys.h"
-#include "platform/x11/X11State.h"
+#include "platform/linux/LinuxConsole.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-// The keysym -> virtual-key table of the X11 backend. Keysyms are given as numbers (the values
+// The keysym -> virtual-key table of both Linux backends. Keysyms are given as numbers (the values
 // of X11/keysym.h) so the test needs no X header.
-#include "platform/x11/X11Keys.h"
+#include "platform/linux/LinuxKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct KeyCase {
     std::uint32_t Code;
 };
 
-TEST(X11Keys, KeysymsGiveTheCodesOfAUsKeyboardOnWindows) {
+TEST(LinuxKeys, KeysymsGiveTheCodesOfAUsKeyboardOnWindows) {
     const KeyCase cases[] = {
         {"a", 0x61, 65},
         {"z", 0x7a, 90},

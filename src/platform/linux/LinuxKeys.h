@@ -1,4 +1,5 @@
-// X11Keys.h - X keysyms to the virtual-key codes the game knows.
+// LinuxKeys.h - keysyms to the virtual-key codes the game knows. X and xkbcommon number keysyms
+// alike, so X11 and Wayland both map their keys here.
 #pragma once
 
 #include <cstdint>

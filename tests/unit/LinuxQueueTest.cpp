@@ -1,5 +1,5 @@
-// The X11 backend's message ring: order kept, nothing dropped however many wait.
-#include "platform/x11/X11Queue.h"
+// The Linux backends' message ring: order kept, nothing dropped however many wait.
+#include "platform/linux/LinuxQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::vector<WParam> Range(WParam from, WParam to) {
     return values;
 }
 
-TEST(X11Queue, KeepsOrderAcrossWrapAndGrowth) {
+TEST(LinuxQueue, KeepsOrderAcrossWrapAndGrowth) {
     QueueClear();
     // Move the head off 0 first, so the growth has to unroll a wrapped ring.
     for (WParam n = 0; n < 200; ++n)
@@ -42,7 +42,7 @@ TEST(X11Queue, KeepsOrderAcrossWrapAndGrowth) {
     EXPECT_FALSE(QueuePop(msg));
 }
 
-TEST(X11Queue, FrontPushComesNextEvenWhenFull) {
+TEST(LinuxQueue, FrontPushComesNextEvenWhenFull) {
     QueueClear();
     for (WParam n = 0; n < 256; ++n)
         QueuePush(Numbered(n));
@@ -53,7 +53,7 @@ TEST(X11Queue, FrontPushComesNextEvenWhenFull) {
     EXPECT_EQ(DrainAll(), expected);
 }
 
-TEST(X11Queue, RemovingAWindowKeepsTheOthersInOrder) {
+TEST(LinuxQueue, RemovingAWindowKeepsTheOthersInOrder) {
     QueueClear();
     for (WParam n = 0; n < 300; ++n)
         QueuePush(Numbered(n, n % 3 == 0 ? &WindowB : &WindowA));

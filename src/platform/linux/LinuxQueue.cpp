@@ -1,4 +1,4 @@
-#include "platform/x11/X11Queue.h"
+#include "platform/linux/LinuxQueue.h"
 
 #include <vector>
 
