@@ -2,7 +2,18 @@
 // so X11 sessions and desktops that offer only XWayland keep working as before.
 // QUORVIN_BACKEND=x11 or wayland takes one whatever the session is, for a compositor that
 // misbehaves with the other.
-#include "platform/linux/LinuxBackend.h"
+//
+// x11/ and wayland/ each answer the window and message calls of Sys.h under their own prefix
+// (x11/X11Backend.h, wayland/WaylandBackend.h); this unit, the only one that knows both, picks
+// one when the window is made and sends every call of the run there. Neither window system
+// includes the other's files.
+//
+// What both run on lives beside this file, in linux/: LinuxQueue (the message queue),
+// LinuxKeys (keysyms to virtual keys), LinuxKeyboard (the keyboard the loop has taken),
+// LinuxProcess (start-up, the close signals, the counter), LinuxFiles (over posix/PosixFiles,
+// which the browser shares) and LinuxConsole.
+#include "platform/wayland/WaylandBackend.h"
+#include "platform/x11/X11Backend.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // procedure through the same queue as on X11.
 #include "platform/wayland/WaylandState.h"
 
-#include "platform/linux/LinuxBackend.h"
+#include "platform/wayland/WaylandBackend.h"
 #include "platform/linux/LinuxKeyboard.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxQueue.h"

@@ -6,7 +6,7 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
-#include "platform/linux/LinuxBackend.h"
+#include "platform/wayland/WaylandBackend.h"
 #include "platform/linux/LinuxQueue.h"
 #include "platform/wayland/WaylandKeys.h"
 

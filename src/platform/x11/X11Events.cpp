@@ -2,7 +2,7 @@
 // and they reach the window procedure through one queue.
 #include "platform/x11/X11State.h"
 
-#include "platform/linux/LinuxBackend.h"
+#include "platform/x11/X11Backend.h"
 #include "platform/linux/LinuxKeyboard.h"
 #include "platform/linux/LinuxKeys.h"
 #include "platform/linux/LinuxProcess.h"

@@ -4,7 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/OpenGLFuncs.h"
-#include "platform/linux/LinuxBackend.h"
+#include "platform/x11/X11Backend.h"
 #include "platform/linux/LinuxQueue.h"
 
 #include <X11/XKBlib.h>
