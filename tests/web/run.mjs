@@ -1077,6 +1077,10 @@ const cases = [
       }
       await page.keyboard.press('Enter');
       await page.evaluate(() => { delete visualViewport.height; delete visualViewport.offsetTop; });
+      // The game takes Enter at its next frame and lets the field go; the page is laid out whole
+      // again only then, and a tap before it would land where Back was in the keyboard's layout.
+      await waitForPage(page, () => document.activeElement.id !== 'name' &&
+        !document.documentElement.classList.contains('typing'), 'the keyboard let go after Enter');
       await tap(page, OptionsBack);
       await waitFor(page, screens.menu, 'the main menu after the name');
       const c = await boxOf(page, '#canvas');
