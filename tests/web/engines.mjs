@@ -28,7 +28,7 @@ const NotChromium = {
   route: 'answering requests in place of the server',
   devices: "Chromium's emulation of phones and device pixel ratios",
   touch: 'touch input',
-  frames: "driving a game inside a host page's frame",
+  frames: "a game driven inside a host page's frame",
   lighthouse: 'Lighthouse, which runs on Chromium',
   profile: 'a browser profile of its own on the disk for one case',
 };

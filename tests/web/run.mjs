@@ -1376,7 +1376,7 @@ for (const name of chosen) {
     const lacking = needsOf(options).filter((need) => engine.lacks[need]);
     if (lacking.length) {
       ++count.skipped;
-      console.log(`skip ${name}: ${title}: the driver has no ${lacking.map((n) => engine.lacks[n]).join(', no ')}`);
+      console.log(`skip ${name}: ${title}: needs ${lacking.map((n) => engine.lacks[n]).join(', ')}, which this driver lacks`);
       continue;
     }
     // A browser profile of its own on the disk where a case asks (the installed app, the service
