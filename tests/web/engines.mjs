@@ -204,10 +204,17 @@ function screenPng(display, { x, y, width, height }) {
 class WebDriverSession {
   constructor(base, id) { this.base = base; this.id = id; this.queue = Promise.resolve(); }
   async call(method, path, body) {
-    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
-      method, headers: { 'content-type': 'application/json; charset=utf-8' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(`${this.base}/session/${this.id}${path}`, {
+        method, headers: { 'content-type': 'application/json; charset=utf-8' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      // fetch says only "fetch failed": which command, and why (a driver that stopped answering
+      // for five minutes, say).
+      throw new Error(`WebKitWebDriver, ${method} ${path}: ${error.cause ? error.cause.message || error.cause : error.message}`);
+    }
     const answer = await response.json();
     if (answer.value && answer.value.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
     return answer.value;
