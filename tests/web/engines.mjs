@@ -29,7 +29,7 @@ const NotChromium = {
   devices: "Chromium's emulation of phones and device pixel ratios",
   touch: 'touch input',
   frames: "a game driven inside a host page's frame",
-  lighthouse: 'Lighthouse, which runs on Chromium',
+  lighthouse: 'Lighthouse (it runs on Chromium)',
   profile: 'a browser profile of its own on the disk for one case',
 };
 
@@ -333,9 +333,9 @@ const webkitEngine = {
   name: 'webkit',
   lacks: {
     ...NotChromium,
-    console: "the page's console, which classic WebDriver does not report",
-    initScript: 'scripts run before the page, which classic WebDriver has not',
-    serviceWorker: "service workers, which WebKitGTK's automation mode turns off",
+    console: "the page's console (classic WebDriver reports none)",
+    initScript: 'scripts run before the page (classic WebDriver has none)',
+    serviceWorker: "service workers (WebKitGTK's automation mode turns them off)",
   },
   async start(display) {
     const port = await freePort();
