@@ -786,9 +786,9 @@ const cases = [
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
       const version = readFileSync(`${root}/CMakeLists.txt`, 'utf8').match(/^project\(Quorvin VERSION ([0-9.]+) /m)[1];
       expect(await page.textContent('#version') === version, `the bar shows ${await page.textContent('#version')}, not ${version}`);
-      await playAndQuit(page);
+      // A table of the player's, kept before the new build comes.
+      await keepTable(page, lowTable());
       const table = JSON.stringify(await storedTable(page));
-      expect(count(await storedTable(page), '--Player--', 0) >= 1, 'the result before the new build was not kept');
       // The new build, of the next version: another page, and its worker made anew for it.
       const next = version.replace(/[0-9]+$/, (patch) => String(Number(patch) + 1));
       const index = `${own.folder}/index.html`;
