@@ -338,29 +338,50 @@ const webkitEngine = {
     serviceWorker: "service workers (WebKitGTK's automation mode turns them off)",
   },
   async start(display) {
-    const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } });
-    const base = `http://127.0.0.1:${port}`;
-    const end = Date.now() + 30000;
-    for (;;) {
+    const drivers = new Set();
+    // A driver of its own for each context, so a browser that never comes up is put away with
+    // its driver alone. WebKitWebDriver hands MiniBrowser a port to listen on and waits for it
+    // without end: on a busy machine, once in some hundreds of starts, it waits on a browser
+    // that never answers. Such a start is given two minutes and made once more, with a line.
+    async function launch() {
+      const port = await freePort();
+      const driver = spawn('WebKitWebDriver', [`--port=${port}`],
+        { stdio: 'ignore', detached: true, env: { ...process.env, DISPLAY: display } });
+      const base = `http://127.0.0.1:${port}`;
+      const stop = () => { try { process.kill(-driver.pid, 'SIGKILL'); } catch { /* gone */ } drivers.delete(stop); };
+      drivers.add(stop);
       try {
-        if ((await fetch(`${base}/status`)).ok) break;
-      } catch { /* not listening yet */ }
-      if (Date.now() > end) throw new Error('WebKitWebDriver never answered');
-      await sleep(100);
-    }
-    const sessions = [];
-    return {
-      // One WebDriver session (one MiniBrowser, its own storage) for each context.
-      async newContext({ viewport = { width: 1000, height: 700 } }) {
+        const end = Date.now() + 30000;
+        for (;;) {
+          try {
+            if ((await fetch(`${base}/status`)).ok) break;
+          } catch { /* not listening yet */ }
+          if (Date.now() > end) throw new Error('WebKitWebDriver never answered');
+          await sleep(100);
+        }
         const created = await (await fetch(`${base}/session`, {
-          method: 'POST', headers: { 'content-type': 'application/json' },
+          method: 'POST', headers: { 'content-type': 'application/json' }, signal: AbortSignal.timeout(120000),
           body: JSON.stringify({ capabilities: { alwaysMatch: { browserName: 'MiniBrowser',
             'webkitgtk:browserOptions': { binary: MiniBrowser, args: ['--automation'] } } } }),
         })).json();
         if (!created.value.sessionId) throw new Error(`no WebKit session: ${JSON.stringify(created.value)}`);
-        const session = new WebDriverSession(base, created.value.sessionId);
-        sessions.push(session);
+        return { session: new WebDriverSession(base, created.value.sessionId), stop };
+      } catch (error) {
+        stop();
+        throw new Error(`MiniBrowser's start: ${error.name === 'TimeoutError' ? 'no answer in 120 s' : error.cause ? error.cause.message || error.cause : error.message}`);
+      }
+    }
+    return {
+      // One WebDriver session (one MiniBrowser, its own storage) for each context.
+      async newContext({ viewport = { width: 1000, height: 700 } }) {
+        let launched;
+        try {
+          launched = await launch();
+        } catch (error) {
+          console.log(`  webkit: ${error.message}; started again`);
+          launched = await launch();
+        }
+        const { session, stop } = launched;
         await session.call('POST', '/timeouts', { script: 60000 });
         const context = { display, current: null, pages: new Set(), fresh: true, slot: 0 };
         context.newPage = async () => {
@@ -384,15 +405,14 @@ const webkitEngine = {
         };
         context.addInitScript = async () => { throw new Error('no init scripts on WebKit'); };
         context.close = async () => {
-          sessions.splice(sessions.indexOf(session), 1);
           await session.call('DELETE', '').catch(() => {});
+          stop();
           dropUploads(context);
         };
         return context;
       },
       async close() {
-        for (const session of sessions) await session.call('DELETE', '').catch(() => {});
-        driver.kill();
+        for (const stop of [...drivers]) stop();
       },
     };
   },
