@@ -54,8 +54,16 @@ async function startPage(event, name) {
   }
   if (waiting && open === 0) {
     waiting.postMessage('take over');
-    await new Promise((done) => waiting.addEventListener('statechange', () => { if (waiting.state === 'activated') done(); }));
-    return new Response('', { headers: { Refresh: '0' } });
+    // The browser may have made it the active one by itself meanwhile, the last page being
+    // gone: its state is looked at as well as waited for, or the start would wait for good.
+    await new Promise((done) => {
+      const settled = () => {
+        if (waiting.state === 'activated' || waiting.state === 'redundant') done();
+      };
+      waiting.addEventListener('statechange', settled);
+      settled();
+    });
+    if (waiting.state === 'activated') return new Response('', { headers: { Refresh: '0' } });
   }
   return serveKept(event, name);
 }
