@@ -201,6 +201,9 @@ function screenPng(display, { x, y, width, height }) {
   });
 }
 
+// fetch says only "fetch failed": the cause beneath it says why.
+const whyFailed = (error) => (error.cause ? error.cause.message || error.cause : error.message);
+
 class WebDriverSession {
   constructor(base, id) { this.base = base; this.id = id; this.queue = Promise.resolve(); }
   async call(method, path, body) {
@@ -211,9 +214,8 @@ class WebDriverSession {
         body: body === undefined ? undefined : JSON.stringify(body),
       });
     } catch (error) {
-      // fetch says only "fetch failed": which command, and why (a driver that stopped answering
-      // for five minutes, say).
-      throw new Error(`WebKitWebDriver, ${method} ${path}: ${error.cause ? error.cause.message || error.cause : error.message}`);
+      // Which command, and why (a driver that stopped answering for five minutes, say).
+      throw new Error(`WebKitWebDriver, ${method} ${path}: ${whyFailed(error)}`);
     }
     const answer = await response.json();
     if (answer.value && answer.value.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
@@ -368,7 +370,7 @@ const webkitEngine = {
         return { session: new WebDriverSession(base, created.value.sessionId), stop };
       } catch (error) {
         stop();
-        throw new Error(`MiniBrowser's start: ${error.name === 'TimeoutError' ? 'no answer in 120 s' : error.cause ? error.cause.message || error.cause : error.message}`);
+        throw new Error(`MiniBrowser's start: ${error.name === 'TimeoutError' ? 'no answer in 120 s' : whyFailed(error)}`);
       }
     }
     return {
