@@ -779,7 +779,10 @@ const cases = [
     }
   }, { persistent: true, needs: ['cdp'] }],
 
-  ['a new build served is the one that runs after the next start, whole, shows its version and keeps the table', async (context) => {
+  // The next start comes after the last page of the old build has gone, or while it goes: then
+  // the old build's worker is still serving as the new page is asked for.
+  ...['after the old page closed', 'as the old page closes'].map((when) => [
+    `a new build served is the one that runs after the next start (${when}), whole, shows its version and keeps the table`, async (context) => {
     const own = await serveCopy();
     try {
       let page = await open(context, own.url);
@@ -803,8 +806,20 @@ const cases = [
         const registration = await navigator.serviceWorker.getRegistration();
         return registration && registration.waiting !== null;
       }, 'the new build ready');
-      await page.close();
-      page = await open(context, own.url);
+      if (when === 'after the old page closed') {
+        await page.close();
+        page = await open(context, own.url);
+      } else {
+        // Closed once the new page's request has left it, so that the old worker takes it.
+        const old = page;
+        page = await context.newPage();
+        const asked = page.waitForEvent('request');
+        const going = page.goto(own.url);
+        await asked;
+        await old.close();
+        await going;
+        await waitFor(page, screens.menu, 'the main menu');
+      }
       expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
       expect(await page.textContent('#version') === next, `the bar shows ${await page.textContent('#version')}, not ${next}`);
       expect(JSON.stringify(await storedTable(page)) === table, 'the table changed with the new build');
@@ -814,7 +829,7 @@ const cases = [
     } finally {
       await own.stop();
     }
-  }, { persistent: true }],
+  }, { persistent: true }]),
 
   // Inside a game host's frame: where the browser keeps nothing for a frame of another site
   // (this Chromium blocks third-party storage by default), and where it keeps the frame's own
@@ -982,7 +997,12 @@ const cases = [
   }], ["the site's data cleared", async (page, context) => {
     const cdp = await context.newCDPSession(page);
     await cdp.send('Storage.clearDataForOrigin', { origin: new URL(server.url).origin, storageTypes: 'indexeddb' });
-    expect(await storedTable(page) === null, 'the store still there');
+    // The browser may answer before it has done: a read meanwhile is cut off, or finds the store.
+    const end = Date.now() + Deadline;
+    for (let table; (table = await storedTable(page).catch((error) => error)) !== null;) {
+      if (Date.now() > end) throw new Error(`the store still there: ${table instanceof Error ? table.message : 'the table'}`);
+      await page.waitForTimeout(50);
+    }
   }, { needs: ['cdp'] }], ['the page in the background while it saves', async (page, context) => {
     // Hidden as a phone's browser hides it: every write cut off until the page is back.
     await page.evaluate(() => {

@@ -42,10 +42,22 @@ self.addEventListener('message', (event) => {
   if (event.data === 'take over') self.skipWaiting();
 });
 
+// When this worker last told the new build to take over.
+let handedOverAt = -Infinity;
+
+// The page asked for again: by then the new build answers.
+function startAgain() {
+  return new Response('<!DOCTYPE html><meta http-equiv="refresh" content="0">',
+    { headers: { 'Content-Type': 'text/html; charset=utf-8', Refresh: '0' } });
+}
+
 // A start with a new build ready and no other page of the game open: the new build takes over
 // and the page starts again under it, so a page loads one build's files only.
 async function startPage(event, name) {
   const waiting = self.registration.waiting;
+  // Told already, and not yet in place: asked again at once, rather than the old build served.
+  // Not for ever: a new build that never comes in leaves the old one playing.
+  if (waiting && Date.now() - handedOverAt < 5000) return startAgain();
   // A page closed a moment ago may still be counted: it is given a second to go.
   let open = waiting ? (await self.clients.matchAll({ type: 'window' })).length : 1;
   for (let tries = 0; open > 0 && waiting && tries < 10; ++tries) {
@@ -53,17 +65,12 @@ async function startPage(event, name) {
     open = (await self.clients.matchAll({ type: 'window' })).length;
   }
   if (waiting && open === 0) {
+    // The new build cannot come in while this worker is still answering a request, this one
+    // included: so it is not waited for here (that would wait for good), the page is asked for
+    // again.
     waiting.postMessage('take over');
-    // The browser may have made it the active one by itself meanwhile, the last page being
-    // gone: its state is looked at as well as waited for, or the start would wait for good.
-    await new Promise((done) => {
-      const settled = () => {
-        if (waiting.state === 'activated' || waiting.state === 'redundant') done();
-      };
-      waiting.addEventListener('statechange', settled);
-      settled();
-    });
-    if (waiting.state === 'activated') return new Response('', { headers: { Refresh: '0' } });
+    handedOverAt = Date.now();
+    return startAgain();
   }
   return serveKept(event, name);
 }
