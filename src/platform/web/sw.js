@@ -42,22 +42,22 @@ self.addEventListener('message', (event) => {
   if (event.data === 'take over') self.skipWaiting();
 });
 
-// When this worker last told the new build to take over.
-let handedOverAt = -Infinity;
-
-// The page asked for again: by then the new build answers.
-function startAgain() {
-  return new Response('<!DOCTYPE html><meta http-equiv="refresh" content="0">',
-    { headers: { 'Content-Type': 'text/html; charset=utf-8', Refresh: '0' } });
-}
+// The page asked for again once the new build is in (its waiting place empty), or after five
+// seconds whatever came of it: then the old build, still in, serves it.
+const Again = `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Quorvin</title></head>
+<body style="background:#000"><script>
+let tries = 0;
+(function look() {
+  navigator.serviceWorker.getRegistration().then((r) => {
+    if (!r || !r.waiting || ++tries > 100) location.reload(); else setTimeout(look, 50);
+  }, () => location.reload());
+})();
+</script></body></html>`;
 
 // A start with a new build ready and no other page of the game open: the new build takes over
 // and the page starts again under it, so a page loads one build's files only.
 async function startPage(event, name) {
   const waiting = self.registration.waiting;
-  // Told already, and not yet in place: asked again at once, rather than the old build served.
-  // Not for ever: a new build that never comes in leaves the old one playing.
-  if (waiting && Date.now() - handedOverAt < 5000) return startAgain();
   // A page closed a moment ago may still be counted: it is given a second to go.
   let open = waiting ? (await self.clients.matchAll({ type: 'window' })).length : 1;
   for (let tries = 0; open > 0 && waiting && tries < 10; ++tries) {
@@ -65,12 +65,11 @@ async function startPage(event, name) {
     open = (await self.clients.matchAll({ type: 'window' })).length;
   }
   if (waiting && open === 0) {
-    // The new build cannot come in while this worker is still answering a request, this one
-    // included: so it is not waited for here (that would wait for good), the page is asked for
-    // again.
+    // The new build comes in only once this worker has answered every request, this one
+    // included: so it is told, this request is answered at once, and the page asks again when
+    // the new build is in. Waiting for it here would wait for good.
     waiting.postMessage('take over');
-    handedOverAt = Date.now();
-    return startAgain();
+    return new Response(Again, { headers: { 'Content-Type': 'text/html; charset=utf-8' } });
   }
   return serveKept(event, name);
 }
