@@ -783,53 +783,53 @@ const cases = [
   // the old build's worker is still serving as the new page is asked for.
   ...['after the old page closed', 'as the old page closes'].map((when) => [
     `a new build served is the one that runs after the next start (${when}), whole, shows its version and keeps the table`, async (context) => {
-    const own = await serveCopy();
-    try {
-      let page = await open(context, own.url);
-      await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
-      const version = readFileSync(`${root}/CMakeLists.txt`, 'utf8').match(/^project\(Quorvin VERSION ([0-9.]+) /m)[1];
-      expect(await page.textContent('#version') === version, `the bar shows ${await page.textContent('#version')}, not ${version}`);
-      // A table of the player's, kept before the new build comes.
-      await keepTable(page, lowTable());
-      const table = JSON.stringify(await storedTable(page));
-      // The new build, of the next version: another page, and its worker made anew for it.
-      const next = version.replace(/[0-9]+$/, (patch) => String(Number(patch) + 1));
-      const index = `${own.folder}/index.html`;
-      writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>')
-        .replace(`>${version}</small>`, `>${next}</small>`));
-      execFileSync(`${root}/tools/web-worker`, [own.folder]);
-      // The browser finds it as a page of the game is opened, and readies it meanwhile.
-      await page.close();
-      page = await open(context, own.url);
-      expect(await page.title() === 'Quorvin', 'the new build ran at once, beside the old files');
-      await waitForPage(page, async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        return registration && registration.waiting !== null;
-      }, 'the new build ready');
-      if (when === 'after the old page closed') {
+      const own = await serveCopy();
+      try {
+        let page = await open(context, own.url);
+        await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+        const version = readFileSync(`${root}/CMakeLists.txt`, 'utf8').match(/^project\(Quorvin VERSION ([0-9.]+) /m)[1];
+        expect(await page.textContent('#version') === version, `the bar shows ${await page.textContent('#version')}, not ${version}`);
+        // A table of the player's, kept before the new build comes.
+        await keepTable(page, lowTable());
+        const table = JSON.stringify(await storedTable(page));
+        // The new build, of the next version: another page, and its worker made anew for it.
+        const next = version.replace(/[0-9]+$/, (patch) => String(Number(patch) + 1));
+        const index = `${own.folder}/index.html`;
+        writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Quorvin</title>', '<title>Quorvin, build 2</title>')
+          .replace(`>${version}</small>`, `>${next}</small>`));
+        execFileSync(`${root}/tools/web-worker`, [own.folder]);
+        // The browser finds it as a page of the game is opened, and readies it meanwhile.
         await page.close();
         page = await open(context, own.url);
-      } else {
-        // Closed once the new page's request has left it, so that the old worker takes it.
-        const old = page;
-        page = await context.newPage();
-        const asked = page.waitForEvent('request');
-        const going = page.goto(own.url);
-        await asked;
-        await old.close();
-        await going;
-        await waitFor(page, screens.menu, 'the main menu');
+        expect(await page.title() === 'Quorvin', 'the new build ran at once, beside the old files');
+        await waitForPage(page, async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          return registration && registration.waiting !== null;
+        }, 'the new build ready');
+        if (when === 'after the old page closed') {
+          await page.close();
+          page = await open(context, own.url);
+        } else {
+          // Closed once the new page's request has left it, so that the old worker takes it.
+          const old = page;
+          page = await context.newPage();
+          const asked = page.waitForEvent('request');
+          const going = page.goto(own.url);
+          await asked;
+          await old.close();
+          await going;
+          await waitFor(page, screens.menu, 'the main menu');
+        }
+        expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
+        expect(await page.textContent('#version') === next, `the bar shows ${await page.textContent('#version')}, not ${next}`);
+        expect(JSON.stringify(await storedTable(page)) === table, 'the table changed with the new build');
+        const caches = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quorvin-')));
+        expect(caches.length === 1, `caches: ${caches}`);
+        await playAndQuit(page);
+      } finally {
+        await own.stop();
       }
-      expect(await page.title() === 'Quorvin, build 2', `after the next start: ${await page.title()}`);
-      expect(await page.textContent('#version') === next, `the bar shows ${await page.textContent('#version')}, not ${next}`);
-      expect(JSON.stringify(await storedTable(page)) === table, 'the table changed with the new build');
-      const caches = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('quorvin-')));
-      expect(caches.length === 1, `caches: ${caches}`);
-      await playAndQuit(page);
-    } finally {
-      await own.stop();
-    }
-  }, { persistent: true }]),
+    }, { persistent: true }]),
 
   // Inside a game host's frame: where the browser keeps nothing for a frame of another site
   // (this Chromium blocks third-party storage by default), and where it keeps the frame's own
