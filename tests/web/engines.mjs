@@ -120,10 +120,23 @@ function firefoxPage(page, context) {
       up: (key) => page.keyboard.up(key),
       insertText: (text) => page.keyboard.sendCharacter(text),
     },
-    locator: (sel) => ({
-      screenshot: async () => Buffer.from(await (await page.$(sel)).screenshot()),
-      boundingBox: async () => (await page.$(sel)).boundingBox(),
-    }),
+    // Found anew at each use, and again where the page went on to another document between
+    // finding the element and using it (Play again reloads): a handle dies with its document.
+    locator: (sel) => {
+      const use = async (act) => {
+        for (let tries = 1; ; ++tries) {
+          try {
+            return await act(await page.waitForSelector(sel));
+          } catch (error) {
+            if (tries >= 5 || !/no such (handle|node)|detached|destroyed/i.test(error.message)) throw error;
+          }
+        }
+      };
+      return {
+        screenshot: async () => Buffer.from(await use((element) => element.screenshot())),
+        boundingBox: () => use((element) => element.boundingBox()),
+      };
+    },
     async setInputFiles(sel, file) {
       await (await page.$(sel)).uploadFile(upload(context, file));
     },
